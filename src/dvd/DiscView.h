@@ -11,14 +11,17 @@
 class TDiscView {
 public:
     // videoTs is the disc's VIDEO_TS folder, ending in "/". A menu file without a good copy leaves the view
-    // invalid with Error() set; a title set without one is left out, as if it were missing.
-    explicit TDiscView(const QString& videoTs);
+    // invalid with Error() set; a title set without one is left out, as if it were missing. menuProblem,
+    // when set, rules out VIDEO_TS.IFO (see ChooseVideoManagerFile).
+    explicit TDiscView(const QString& videoTs, const QString& menuProblem = {});
 
     bool IsValid() const { return FError.isEmpty(); }
     QString Error() const { return FError; }
     QString Path() const { return FFolder.path(); }
     // The copy read for title set number (0: the menu), or the .IFO's name where there is none.
     QString FileOf(int number) const;
+    // "<file>: <problem>" of VIDEO_TS.IFO when the view holds the backup in its place.
+    QString MenuPassedOver() const { return FMenuPassedOver; }
 
 private:
     bool Link(const QString& target, const QString& name);
@@ -26,5 +29,6 @@ private:
     QString FSource;
     QTemporaryDir FFolder;
     std::map<int, QString> FFiles;
+    QString FMenuPassedOver;
     QString FError;
 };
