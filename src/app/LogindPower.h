@@ -1,6 +1,6 @@
 #pragma once
 
-#include "convert/ConversionFrontEnd.h"
+#include "convert/run/ConversionFrontEnd.h"
 
 // Turns the computer off through systemd-logind on the system bus.
 class TLogindPower : public TPowerControl {

@@ -1,13 +1,13 @@
 // The stages of one item: the preparatory pass, stage one, stage two into a file of its own, and the
 // measuring of what stage two wrote.
-#include "ConversionDriver.h"
+#include "convert/run/ConversionDriver.h"
 
 #include "tasks/AppContext.h"
 #include "tasks/RunLeftovers.h"
-#include "convert/ConversionHelpers.h"
-#include "convert/MediaLibrary.h"
-#include "convert/StallWatch.h"
-#include "convert/StreamCheck.h"
+#include "convert/engines/ConversionHelpers.h"
+#include "convert/media/MediaLibrary.h"
+#include "convert/encoders/StallWatch.h"
+#include "convert/checks/StreamCheck.h"
 #include "dvd/DiscLoader.h"
 
 #include <QDateTime>

@@ -1,13 +1,13 @@
 // An item of the direct engine: the program reads the row's cells from the disc and feeds them into the one
 // encoder, which writes the output file as stage two would.
-#include "ConversionDriver.h"
+#include "convert/run/ConversionDriver.h"
 
 #include "tasks/AppContext.h"
-#include "convert/CommandLine.h"
-#include "convert/ConversionHelpers.h"
-#include "convert/DirectEngine.h"
-#include "convert/FreeSpace.h"
-#include "convert/StallWatch.h"
+#include "convert/encoders/CommandLine.h"
+#include "convert/engines/ConversionHelpers.h"
+#include "convert/engines/DirectEngine.h"
+#include "convert/checks/FreeSpace.h"
+#include "convert/encoders/StallWatch.h"
 
 #include <QFileInfo>
 #include <chrono>

@@ -1,10 +1,10 @@
 // What an output holds besides the picture and the row's sound: chapter marks, languages, every track.
-#include "ConversionDriver.h"
+#include "convert/run/ConversionDriver.h"
 
-#include "convert/ChapterMarks.h"
-#include "convert/ConversionHelpers.h"
-#include "convert/DvdStreamReader.h"
-#include "convert/FieldChoice.h"
+#include "convert/engines/ChapterMarks.h"
+#include "convert/engines/ConversionHelpers.h"
+#include "convert/stream/DvdStreamReader.h"
+#include "convert/pictures/FieldChoice.h"
 #include "dvd/DiscLoader.h"
 #include "dvd/DiscSource.h"
 #include "profiles/IniFile.h"

@@ -1,10 +1,10 @@
 // Both stages of an item at once: stage one writes the work file, a named pipe, while stage two reads it.
 // Either side failing leaves the other blocked on the pipe or running on, so the driver ends it and reports
 // the first failure.
-#include "ConversionDriver.h"
+#include "convert/run/ConversionDriver.h"
 
-#include "convert/ConversionHelpers.h"
-#include "convert/StallWatch.h"
+#include "convert/engines/ConversionHelpers.h"
+#include "convert/encoders/StallWatch.h"
 
 #include <QEventLoop>
 #include <QFile>

@@ -1,11 +1,11 @@
 // Rows of the direct engine converted side by side: each row in flight runs the one-row code on a thread of
 // its own with encoders of its own, while the run's thread asks the questions, shows the figures and gathers
 // the outcomes.
-#include "ConversionDriver.h"
+#include "convert/run/ConversionDriver.h"
 
 #include "tasks/AppContext.h"
 #include "tasks/TaskListModel.h"
-#include "convert/ConversionHelpers.h"
+#include "convert/engines/ConversionHelpers.h"
 #include "dvd/DiscLoader.h"
 #include "profiles/ArgumentBuilder.h"
 

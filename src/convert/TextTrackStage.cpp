@@ -1,10 +1,10 @@
 // Subtitles read into text beside the direct engine's encoder, then added to its partial file.
-#include "ConversionDriver.h"
+#include "convert/run/ConversionDriver.h"
 
-#include "convert/ConversionHelpers.h"
-#include "convert/MediaLibrary.h"
-#include "convert/StallWatch.h"
-#include "convert/TextTracks.h"
+#include "convert/engines/ConversionHelpers.h"
+#include "convert/media/MediaLibrary.h"
+#include "convert/encoders/StallWatch.h"
+#include "convert/engines/TextTracks.h"
 #include "tasks/AppContext.h"
 #include "tasks/RunLeftovers.h"
 

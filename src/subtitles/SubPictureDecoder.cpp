@@ -1,6 +1,6 @@
 #include "SubPictureDecoder.h"
 
-#include "convert/MediaLibrary.h"
+#include "convert/media/MediaLibrary.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

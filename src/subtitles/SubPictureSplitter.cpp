@@ -1,6 +1,6 @@
 #include "SubPictureSplitter.h"
 
-#include "convert/ProgramStreamPacks.h"
+#include "convert/stream/ProgramStreamPacks.h"
 
 namespace {
 

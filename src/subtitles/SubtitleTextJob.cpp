@@ -1,8 +1,8 @@
 #include "SubtitleTextJob.h"
 
-#include "convert/DirectArgs.h"
-#include "convert/DvdStreamReader.h"
-#include "convert/ProgramStreamPacks.h"
+#include "convert/engines/DirectArgs.h"
+#include "convert/stream/DvdStreamReader.h"
+#include "convert/stream/ProgramStreamPacks.h"
 #include "subtitles/SubPictureDecoder.h"
 #include "subtitles/SubPictureSplitter.h"
 #include "subtitles/TextPicture.h"

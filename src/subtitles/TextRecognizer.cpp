@@ -4,7 +4,7 @@
 #include <QHash>
 #include <QStringList>
 
-#include "convert/SharedLibrary.h"
+#include "convert/media/SharedLibrary.h"
 
 #include <tesseract/capi.h>
 #include <tesseract/version.h>

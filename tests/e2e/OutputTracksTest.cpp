@@ -1,8 +1,8 @@
 // What the outputs hold besides one picture and one sound, on the generated sample discs through the real
 // FFmpeg: chapter marks, every audio track with its language, subtitles as tracks in the disc's colours, the
 // disc's streams copied, and what happens when the disc lists what it does not hold.
-#include "convert/DirectArgs.h"
-#include "convert/DvdStreamReader.h"
+#include "convert/engines/DirectArgs.h"
+#include "convert/stream/DvdStreamReader.h"
 #include "support/MediaProbe.h"
 #include "support/TestPaths.h"
 

@@ -1,6 +1,6 @@
 // Every shipped profile turns a real stage-one work file into a valid file through the real FFmpeg.
-#include "convert/CommandLine.h"
-#include "convert/FieldChoice.h"
+#include "convert/encoders/CommandLine.h"
+#include "convert/pictures/FieldChoice.h"
 #include "profiles/ArgumentBuilder.h"
 #include "profiles/ProfileModel.h"
 #include "support/MediaProbe.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "QtPrinters.h"
-#include "convert/ConversionDriver.h"
+#include "convert/run/ConversionDriver.h"
 
 #include <QCoreApplication>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "convert/CommandLine.h"
+#include "convert/encoders/CommandLine.h"
 
 #include "support/QtPrinters.h"
 

@@ -1,9 +1,9 @@
 // The conversion driver with stand-in encoders from tests/data/fake-encoders.
-#include "convert/ConversionDriver.h"
+#include "convert/run/ConversionDriver.h"
 #include "tasks/AppContext.h"
 #include "tasks/TaskListModel.h"
 #include "tasks/TimeText.h"
-#include "convert/StreamCheck.h"
+#include "convert/checks/StreamCheck.h"
 #include "support/RecordingFrontEnd.h"
 #include "support/TestPaths.h"
 

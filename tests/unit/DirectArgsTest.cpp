@@ -1,6 +1,6 @@
 // The output's display aspect and the one FFmpeg command line of the direct engine.
-#include "convert/DirectArgs.h"
-#include "convert/DisplayAspect.h"
+#include "convert/engines/DirectArgs.h"
+#include "convert/pictures/DisplayAspect.h"
 
 #include <gtest/gtest.h>
 

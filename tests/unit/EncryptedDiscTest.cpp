@@ -1,6 +1,6 @@
 // An encrypted disc copy (its packs carry the scrambling bits) with no decryption library installed: it
 // lists, and converting a title is refused with the reason before any encoder starts, by both engines.
-#include "convert/ConversionDriver.h"
+#include "convert/run/ConversionDriver.h"
 #include "dvd/DiscLoader.h"
 #include "dvd/DvdAccess.h"
 #include "dvd/ScrambledPacks.h"

@@ -1,5 +1,5 @@
 // Telling woven-in 3:2 pulldown from true interlaced video by the fields of successive pictures.
-#include "convert/FieldCadence.h"
+#include "convert/pictures/FieldCadence.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // What the picture headers of a title say, what is chosen from them, and how the choice reaches the
 // encoder's arguments.
-#include "convert/FieldChoice.h"
-#include "convert/DirectArgs.h"
-#include "convert/PictureScan.h"
-#include "convert/ProgramStreamPacks.h"
+#include "convert/pictures/FieldChoice.h"
+#include "convert/engines/DirectArgs.h"
+#include "convert/pictures/PictureScan.h"
+#include "convert/stream/ProgramStreamPacks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // What an output keeps besides its picture: chapter marks, languages, every audio and subtitle track, copied
 // streams, and the check that every kept stream came out.
-#include "convert/ChapterMarks.h"
-#include "convert/DirectArgs.h"
-#include "convert/KeptStreams.h"
-#include "convert/StreamCheck.h"
+#include "convert/engines/ChapterMarks.h"
+#include "convert/engines/DirectArgs.h"
+#include "convert/checks/KeptStreams.h"
+#include "convert/checks/StreamCheck.h"
 #include "dvd/LanguageCodes.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 // How a long row is cut into pieces, and how the pieces are joined.
-#include "convert/PieceJoin.h"
-#include "convert/PiecePlan.h"
+#include "convert/engines/PieceJoin.h"
+#include "convert/engines/PiecePlan.h"
 
 #include <gtest/gtest.h>
 

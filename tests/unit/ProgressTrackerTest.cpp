@@ -1,4 +1,4 @@
-#include "convert/ProgressTracker.h"
+#include "convert/encoders/ProgressTracker.h"
 #include "support/TestPaths.h"
 
 #include <QFile>

@@ -5,8 +5,8 @@
 #include "subtitles/TextCues.h"
 #include "subtitles/TextPicture.h"
 #include "subtitles/TextRecognizer.h"
-#include "convert/ProgramStreamPacks.h"
-#include "convert/TextTracks.h"
+#include "convert/stream/ProgramStreamPacks.h"
+#include "convert/engines/TextTracks.h"
 #include "support/TestPaths.h"
 
 #include <QFile>

@@ -2,7 +2,7 @@
 #include "tasks/AppContext.h"
 #include "tasks/TaskListModel.h"
 #include "tasks/TimeText.h"
-#include "convert/ConversionDriver.h"
+#include "convert/run/ConversionDriver.h"
 #include "dvd/DiscLoader.h"
 #include "dvd/DvdAccess.h"
 #include "preview/ui/RangeSlider.h"

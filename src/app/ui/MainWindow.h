@@ -5,7 +5,7 @@
 #include "app/LogindPower.h"
 #include "app/SleepLock.h"
 #include "tasks/TaskListModel.h"
-#include "convert/ConversionDriver.h"
+#include "convert/run/ConversionDriver.h"
 #include "dvd/OpticalDrives.h"
 #include "preview/DvdPlayback.h"
 #include "preview/ui/PreviewPanel.h"

@@ -9,7 +9,7 @@ extern "C" {
 #include <libavutil/error.h>
 }
 
-#include "convert/MediaLibrary.h"
+#include "convert/media/MediaLibrary.h"
 
 #include "tasks/TimeText.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "convert/EncoderSlot.h"
-#include "convert/ProgressTracker.h"
-#include "convert/WorkFile.h"
+#include "convert/encoders/EncoderSlot.h"
+#include "convert/encoders/ProgressTracker.h"
+#include "convert/encoders/WorkFile.h"
 #include "subtitles/SubtitleTextJob.h"
 
 #include <atomic>

@@ -1,8 +1,8 @@
 #include "PiecePool.h"
 
-#include "convert/ConversionHelpers.h"
-#include "convert/ProgressTracker.h"
-#include "convert/StallWatch.h"
+#include "convert/engines/ConversionHelpers.h"
+#include "convert/encoders/ProgressTracker.h"
+#include "convert/encoders/StallWatch.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "convert/KeptStreams.h"
+#include "convert/checks/KeptStreams.h"
 #include "subtitles/SubtitleTextJob.h"
 
 #include <QString>

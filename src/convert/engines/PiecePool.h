@@ -1,8 +1,8 @@
 #pragma once
 
-#include "convert/DirectEngine.h"
-#include "convert/DvdStreamReader.h"
-#include "convert/EncoderSlot.h"
+#include "convert/engines/DirectEngine.h"
+#include "convert/stream/DvdStreamReader.h"
+#include "convert/encoders/EncoderSlot.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "convert/TitleOutline.h"
+#include "convert/stream/TitleOutline.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,9 +1,9 @@
 #include "DirectArgs.h"
 
-#include "convert/CommandLine.h"
-#include "convert/DisplayAspect.h"
-#include "convert/FieldChoice.h"
-#include "convert/KeptStreams.h"
+#include "convert/encoders/CommandLine.h"
+#include "convert/pictures/DisplayAspect.h"
+#include "convert/pictures/FieldChoice.h"
+#include "convert/checks/KeptStreams.h"
 #include "profiles/ArgumentBuilder.h"
 #include "profiles/IniText.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "convert/ConversionFrontEnd.h"
-#include "convert/DirectEngine.h"
-#include "convert/ProgressTracker.h"
-#include "convert/RowWork.h"
-#include "convert/WorkFile.h"
+#include "convert/run/ConversionFrontEnd.h"
+#include "convert/engines/DirectEngine.h"
+#include "convert/encoders/ProgressTracker.h"
+#include "convert/engines/RowWork.h"
+#include "convert/encoders/WorkFile.h"
 #include "dvd/DiscView.h"
 #include "profiles/ProfileModel.h"
 #include "subtitles/SubtitleTextJob.h"

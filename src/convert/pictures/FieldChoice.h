@@ -1,6 +1,6 @@
 #pragma once
 
-#include "convert/PictureScan.h"
+#include "convert/pictures/PictureScan.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "convert/DvdStreamReader.h"
+#include "convert/stream/DvdStreamReader.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "convert/ProgressTracker.h"
+#include "convert/encoders/ProgressTracker.h"
 #include "profiles/Preferences.h"
 
 #include <QString>

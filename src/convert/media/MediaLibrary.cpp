@@ -1,6 +1,6 @@
 #include "MediaLibrary.h"
 
-#include "convert/SharedLibrary.h"
+#include "convert/media/SharedLibrary.h"
 
 #include <future>
 #include <mutex>

@@ -1,8 +1,8 @@
 #include "FieldChoice.h"
 
-#include "convert/DvdStreamReader.h"
-#include "convert/FieldCadence.h"
-#include "convert/ProgramStreamPacks.h"
+#include "convert/stream/DvdStreamReader.h"
+#include "convert/pictures/FieldCadence.h"
+#include "convert/stream/ProgramStreamPacks.h"
 
 TFieldChoice ChooseFieldTreatment(const TPictureScan& scan) {
     TFieldChoice choice;

@@ -2,10 +2,10 @@
 
 #include "tasks/TaskNode.h"
 #include "tasks/TimeText.h"
-#include "convert/CommandLine.h"
-#include "convert/DirectArgs.h"
-#include "convert/FieldChoice.h"
-#include "convert/KeptStreams.h"
+#include "convert/encoders/CommandLine.h"
+#include "convert/engines/DirectArgs.h"
+#include "convert/pictures/FieldChoice.h"
+#include "convert/checks/KeptStreams.h"
 
 #include <QtGlobal>
 #include <algorithm>

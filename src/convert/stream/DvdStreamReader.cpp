@@ -1,8 +1,8 @@
 #include "DvdStreamReader.h"
 #include "dvd/DiscSource.h"
 
-#include "convert/ProgramStreamPacks.h"
-#include "convert/TitleOutline.h"
+#include "convert/stream/ProgramStreamPacks.h"
+#include "convert/stream/TitleOutline.h"
 #include "dvd/InfoFileCheck.h"
 #include "dvd/ScrambledPacks.h"
 

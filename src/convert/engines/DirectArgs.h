@@ -1,7 +1,7 @@
 #pragma once
 
-#include "convert/ChapterMarks.h"
-#include "convert/TitleOutline.h"
+#include "convert/engines/ChapterMarks.h"
+#include "convert/stream/TitleOutline.h"
 #include "profiles/ArgumentBuilder.h"
 
 #include <QString>
