@@ -1,6 +1,6 @@
 #pragma once
 
-#include "convert/run/ConversionFrontEnd.h"
+#include "convert/engines/ConversionFrontEnd.h"
 
 // Turns the computer off through systemd-logind on the system bus.
 class TLogindPower : public TPowerControl {

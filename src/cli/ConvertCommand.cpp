@@ -504,8 +504,8 @@ int RunConvertCommand(const QStringList& args, const QString& programDir) {
             for (const TItemCommands& item : driver.Plan(settings)) {
                 std::printf("# %s\n", qPrintable(item.OutputPath));
                 if (!item.StageOne.isEmpty())
-                    std::printf("%s\n", qPrintable(ShellLine(driver.StageOneExePath(), item.StageOne)));
-                std::printf("%s\n", qPrintable(ShellLine(driver.StageTwoExePath(), item.StageTwo)));
+                    std::printf("%s\n", qPrintable(ShellLine(context.Paths.StageOneEncoder(), item.StageOne)));
+                std::printf("%s\n", qPrintable(ShellLine(context.Paths.StageTwoEncoder(), item.StageTwo)));
                 for (const QString& note : item.Notes)
                     std::printf("# Note: %s\n", qPrintable(note));
             }

@@ -1,6 +1,6 @@
 #include "SubtitleTextJob.h"
 
-#include "convert/engines/DirectArgs.h"
+#include "convert/stream/SubtitlePalette.h"
 #include "convert/stream/DvdStreamReader.h"
 #include "convert/stream/ProgramStreamPacks.h"
 #include "subtitles/SubPictureDecoder.h"

@@ -1,5 +1,6 @@
 // The conversion driver with stand-in encoders from tests/data/fake-encoders.
 #include "convert/run/ConversionDriver.h"
+#include "convert/run/RowScheduler.h"
 #include "tasks/AppContext.h"
 #include "tasks/TaskListModel.h"
 #include "tasks/TimeText.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "convert/engines/ChapterMarks.h"
+#include "convert/stream/SubtitlePalette.h"
 #include "convert/stream/TitleOutline.h"
 #include "profiles/ArgumentBuilder.h"
 
@@ -39,7 +40,3 @@ struct TDirectArgsInput {
 // an encoder for a copied stream), the kept tracks with their languages, the chapter marks, the range cut
 // on the output side and the output's display aspect.
 QStringList BuildDirectArguments(const TDirectArgsInput& in);
-
-// The sub-picture colours as FFmpeg's dvdsub decoder takes them: 16 "rrggbb" texts joined by ",". Empty for
-// a palette that is all zero (a disc that sets none): FFmpeg's own colours are better than 16 times green.
-QString PaletteArgument(const std::array<uint32_t, 16>& ycrcb);

@@ -1,6 +1,6 @@
 #include "PiecePool.h"
 
-#include "convert/engines/ConversionHelpers.h"
+#include "convert/engines/EncoderReports.h"
 #include "convert/encoders/ProgressTracker.h"
 #include "convert/encoders/StallWatch.h"
 
@@ -10,7 +10,6 @@
 #include <chrono>
 #include <thread>
 
-using namespace ConversionHelpers;
 
 namespace {
 

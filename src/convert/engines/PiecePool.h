@@ -1,6 +1,6 @@
 #pragma once
 
-#include "convert/engines/DirectEngine.h"
+#include "convert/stream/DirectFeeder.h"
 #include "convert/stream/DvdStreamReader.h"
 #include "convert/encoders/EncoderSlot.h"
 

@@ -5,39 +5,21 @@
 #include "tasks/ProductInfo.h"
 #include "tasks/RunLeftovers.h"
 #include "tasks/TaskListModel.h"
-#include "tasks/TimeText.h"
-#include "convert/encoders/CommandLine.h"
-#include "convert/engines/ConversionHelpers.h"
-#include "convert/engines/DirectEngine.h"
-#include "convert/pictures/DisplayAspect.h"
-#include "convert/pictures/FieldChoice.h"
-#include "convert/checks/FreeSpace.h"
-#include "convert/checks/KeptStreams.h"
-#include "convert/media/MediaLibrary.h"
-#include "dvd/DiscSource.h"
+#include "convert/engines/OutputPlacing.h"
+#include "convert/engines/RowFacts.h"
+#include "convert/run/RowScheduler.h"
 #include "dvd/DiscLoader.h"
+#include "dvd/DiscSource.h"
+#include "dvd/DiscView.h"
 #include "profiles/ArgumentBuilder.h"
 #include "profiles/IniFile.h"
-#include "profiles/IniText.h"
 #include "profiles/OutputSize.h"
 #include "profiles/Preferences.h"
 
-#include <QDateTime>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 
-using namespace ConversionHelpers;
-
 namespace {
-
-// How much stage one reads past the row's end, for stage two to cut at its exact end.
-constexpr double kStageOneMargin = 1.0;
-
-QString Seconds3(double seconds) {
-    return QString::number(seconds, 'f', 3);
-} // "." whatever the locale
 
 // A prefix of up to 18 characters is shown whole, a longer one cut to 15 and "...".
 QString ShortPrefix(const QString& prefix) {
@@ -48,50 +30,32 @@ QString ShortPrefix(const QString& prefix) {
 
 TConversionDriver::TConversionDriver(TAppContext& context, TTaskListModel& tasks,
                                      TConversionFrontEnd& frontEnd, TPowerControl* power)
-    : FContext(context), FTasks(tasks), FFrontEnd(frontEnd), FPower(power) {
+    : FContext(context), FTasks(tasks), FFrontEnd(frontEnd), FPower(power), FServices(context, frontEnd) {
     FTimerTime.setInterval(1000);
     QObject::connect(&FTimerTime, &QTimer::timeout, [this] {
-        Row().Progress.Tick();
+        FRow.Progress.Tick();
         Show();
     });
     const auto pump = [this] { FFrontEnd.PumpEvents(); };
     FRow.StageOne.Pump = pump;
     FRow.StageTwo.Pump = pump;
+    FServices.ShowProgress = [this] { Show(); };
 }
 
-QString TConversionDriver::StageOneExePath() const {
-    return FContext.Paths.StageOneEncoder();
-}
-QString TConversionDriver::StageTwoExePath() const {
-    return FContext.Paths.StageTwoEncoder();
-}
-QString TConversionDriver::CurrentWorkFile() const {
-    return FWorkFile.Owned() ? FWorkFile.Path()
-                             : IncludeTrailingSeparator(FContext.WorkDir) + "temp-XXXXXX.avi";
-}
+TConversionDriver::~TConversionDriver() = default;
+
 QString TConversionDriver::WorkFilePath() const {
-    return FWorkFile.Owned() || FLastWorkFile.isEmpty() ? CurrentWorkFile() : FLastWorkFile;
-}
-QString TConversionDriver::DiscDevice() const {
-    return FDiscView && FDiscView->IsValid() ? FDiscView->Path()
-                                             : ExcludeTrailingSeparator(FContext.DVDInformation.DiscPath);
-}
-QString TConversionDriver::ProfilePathOf(const QString& name) const {
-    return FContext.Paths.ProfilePath(name);
+    if (FEngine && !FEngine->WorkFile().isEmpty())
+        return FEngine->WorkFile();
+    return FLastWorkFile.isEmpty() ? IncludeTrailingSeparator(FContext.WorkDir) + "temp-XXXXXX.avi" : FLastWorkFile;
 }
 
 // The run's own thread shows the figures; a side-by-side row's are gathered from its position.
 void TConversionDriver::Show() {
-    if (OnRowThread())
-        return;
     TProgressFigures figures = FRow.Progress.Figures();
     if (figures.Rows.empty() && !FRowName.isEmpty())
         figures.Rows = {{FRowName, figures.CurrentBar, figures.FrameText}};
     FFrontEnd.ShowProgress(figures);
-}
-
-void TConversionDriver::DeleteWorkFile() {
-    FWorkFile.Remove();
 }
 
 bool TConversionDriver::CheckStart(const TRunSettings& settings) {
@@ -107,12 +71,12 @@ bool TConversionDriver::CheckStart(const TRunSettings& settings) {
         FFrontEnd.FocusOutputPath();
         return false;
     }
-    if (!QFileInfo(ProfilePathOf(settings.ProfileName)).isFile()) {
+    if (!QFileInfo(FContext.Paths.ProfilePath(settings.ProfileName)).isFile()) {
         FFrontEnd.Inform("Profile", "Please select a valid output profile.");
         FFrontEnd.FocusProfileList();
         return false;
     }
-    if (QString problem; !CheckProfileUsable(ProfilePathOf(settings.ProfileName), problem, &settings.Grids)) {
+    if (QString problem; !CheckProfileUsable(FContext.Paths.ProfilePath(settings.ProfileName), problem, &settings.Grids)) {
         FFrontEnd.ReportError("Profile", problem);
         FFrontEnd.FocusProfileList();
         return false;
@@ -120,67 +84,37 @@ bool TConversionDriver::CheckStart(const TRunSettings& settings) {
     return true;
 }
 
-void TConversionDriver::ReadStallSettings() {
-    bool ok = false;
-    const double seconds =
-        TIniFile(FContext.Paths.PreferencesFile()).ReadString("Main", "Stall Seconds", "").toDouble(&ok);
-    if (!ok)
-        return;
-    StallSeconds = seconds;
-    PreparatoryStallSeconds = seconds > 0 ? std::min(seconds, 30.0) : seconds;
-}
-
-void TConversionDriver::ReadEngineSettings() {
+void TConversionDriver::ReadChoices(const QString& profileName) {
     const TPreferences saved =
         ReadPreferences(FContext.Paths.PreferencesFile(),
                         {FContext.Paths.DefaultOutputDir(), FContext.Paths.DefaultWorkDir()});
-    FEngine = EngineChoice.value_or(saved.Engine);
-    FOverlap = FEngine == TPreferences::TwoStages && OverlapChoice.value_or(saved.OverlapStages);
-    // The two stages share the run's one work file: their rows go one after the other.
-    FRowsAtOnce = FEngine == TPreferences::Direct
-                      ? RowsAtOnce(ParallelRowsChoice.value_or(saved.ParallelRows),
-                                   CoreCount(), 1)
-                      : 1;
-}
-
-// The work file of overlapped stages is a named pipe; where none can be made (a filesystem without them)
-// the stages run one after the other, and the run says so.
-bool TConversionDriver::MakeWorkPipe() {
-    QString error;
-    if (FWorkFile.CreatePipe(FContext.WorkDir, RunLeftovers::WorkFilePattern(), error)) {
-        FLastWorkFile = FWorkFile.Path();
-        return true;
+    const TIniFile preferences(FContext.Paths.PreferencesFile());
+    bool ok = false;
+    const double stall = preferences.ReadString("Main", "Stall Seconds", "").toDouble(&ok);
+    if (ok) {
+        StallSeconds = stall;
+        PreparatoryStallSeconds = stall > 0 ? std::min(stall, 30.0) : stall;
     }
-    FOverlap = false;
-    FNotes << "The stages ran one after the other: no named pipe can be made in the work folder (" + error +
-                  ").";
-    return false;
-}
-
-// The work folder falls back to the default one before anything is started in it, and the run makes its
-// own work file there.
-bool TConversionDriver::PrepareWorkFile() {
-    if (!QFileInfo(IncludeTrailingSeparator(FContext.WorkDir)).isDir())
-        FContext.WorkDir = FContext.Paths.DefaultWorkDir();
-    RunLeftovers::RemoveWorkLeftovers(FContext.WorkDir); // of runs that were killed
-    if (FEngine == TPreferences::Direct) // no work file
-        return true;
-    if (FOverlap && MakeWorkPipe())
-        return true;
-    QString error;
-    if (FWorkFile.Create(FContext.WorkDir, RunLeftovers::WorkFilePattern(), error)) {
-        FLastWorkFile = FWorkFile.Path();
-        return true;
-    }
-    FFrontEnd.ReportError(kProductTitle, "The work file cannot be created.\n" + error);
-    return false;
+    FEngineKind = EngineChoice.value_or(saved.Engine);
+    TRunChoices& choices = FServices.Choices;
+    choices.StallSeconds = StallSeconds;
+    choices.PreparatoryStallSeconds = PreparatoryStallSeconds;
+    choices.EndOfRangeSilenceMs = EndOfRangeSilenceMs;
+    choices.Overlap = FEngineKind == TPreferences::TwoStages && OverlapChoice.value_or(saved.OverlapStages);
+    const int pieces = preferences.ReadString("Main", "Pieces", "Auto").toInt(&ok);
+    choices.Pieces = PiecesChoice.value_or(ok && pieces > 0 ? pieces : 0);
+    choices.ParallelRows = ParallelRowsChoice.value_or(saved.ParallelRows);
+    choices.Cores = Cores > 0 ? Cores : QThread::idealThreadCount();
+    choices.Output.ChapterMarks = ChapterMarksChoice.value_or(saved.ChapterMarks);
+    choices.Output.KeepAllStreams =
+        TIniFile(FContext.Paths.ProfilePath(profileName)).ReadBool("Main", "Keep Streams", false);
 }
 
 TRunResult TConversionDriver::Start(const TRunSettings& settings) {
     if (FRunning || !CheckStart(settings))
         return {};
     FRunning = true;
-    FNotes.clear();
+    FServices.ClearNotes();
     FFrontEnd.LockInterface();
     // What runs that were killed left behind goes first: their partial files and folders of links.
     RunLeftovers::RemoveViewLeftovers();
@@ -191,11 +125,12 @@ TRunResult TConversionDriver::Start(const TRunSettings& settings) {
         FDiscView.reset();
     else
         FDiscView = std::make_unique<TDiscView>(IncludeTrailingSeparator(FContext.DVDInformation.DiscPath));
-    const QString stageOneText =
-        BuildStageOneArgs(ProfilePathOf(settings.ProfileName), settings.Grids, FContext.MencOutputSettings);
-    ReadStallSettings();
-    ReadEngineSettings();
-    ReadOutputOptions(settings.ProfileName);
+    FServices.View = FDiscView.get();
+    const QString profile = FContext.Paths.ProfilePath(settings.ProfileName);
+    FStageOneText = BuildStageOneArgs(profile, settings.Grids, FContext.MencOutputSettings);
+    FStageTwoText = BuildStageTwoArgs(profile, settings.Grids);
+    ReadChoices(settings.ProfileName);
+    FEngine = MakeEngine(FEngineKind, FServices);
     TRunResult result;
     int width = 0, height = 0;
     QString sizeProblem;
@@ -206,20 +141,26 @@ TRunResult TConversionDriver::Start(const TRunSettings& settings) {
         FFrontEnd.ReportError("Video Size", "The output size is not one an encoder can take: " + sizeProblem +
                                                 ". Please choose another Video Size.");
         result.Outcome = TRunResult::LaunchFailed;
-    } else if (FEngine == TPreferences::TwoStages && FOutputOptions.KeepAllStreams) {
-        // Its work file holds one picture and one sound, encoded: nothing of the disc's own streams is left.
-        FFrontEnd.ReportError("Profile", "The profile \"" + settings.ProfileName +
-                                             "\" copies the disc's streams, which only the Direct engine can do. "
-                                             "Please choose it on the Settings dialog's General page.");
+    } else if (const QString refusal = FEngine->Refusal(settings.ProfileName); !refusal.isEmpty()) {
+        FFrontEnd.ReportError("Profile", refusal);
         result.Outcome = TRunResult::Refused;
-    } else if (!PrepareWorkFile()) {
-        result.Outcome = TRunResult::LaunchFailed;
     } else {
-        result = ConvertCheckedItems(stageOneText, settings);
+        // The work folder falls back to the default one before anything is started in it.
+        if (!QFileInfo(IncludeTrailingSeparator(FContext.WorkDir)).isDir())
+            FContext.WorkDir = FContext.Paths.DefaultWorkDir();
+        RunLeftovers::RemoveWorkLeftovers(FContext.WorkDir); // of runs that were killed
+        if (!FEngine->BeginRun()) {
+            result.Outcome = TRunResult::LaunchFailed;
+        } else {
+            if (!FEngine->WorkFile().isEmpty())
+                FLastWorkFile = FEngine->WorkFile();
+            result = ConvertCheckedItems(settings);
+        }
     }
     FFrontEnd.UnlockInterface();
-    DeleteWorkFile();
-    result.Notes = FNotes;
+    FEngine->EndRun();
+    result.Notes = FServices.Notes();
+    FServices.View = nullptr;
     FDiscView.reset();
     FRunning = false;
     return result;
@@ -228,7 +169,8 @@ TRunResult TConversionDriver::Start(const TRunSettings& settings) {
 void TConversionDriver::Stop() {
     if (FState != Converting)
         return;
-    FState = CancelRequested; // rows side by side end their encoders when they see it
+    FState = CancelRequested;
+    FServices.StopRequested = true; // rows side by side end their encoders when they see it
     FRow.StageOne.Terminate();
     FRow.StageTwo.Terminate();
 }
@@ -238,93 +180,17 @@ QString TConversionDriver::OutputPathOf(const TTaskNode& item, const QString& ou
     return outputDir + (prefix.isEmpty() ? QString() : prefix + "-") + item.OutputName + FContext.OutputExt;
 }
 
-QStringList TConversionDriver::StageOneArguments(const TTaskNode& item, const QString& stageOneText) const {
-    const TTaskNode& title = TitleOf(item);
-    const double start = TimeTextToSeconds(item.CurStartText);
-    const double end = TimeTextToSeconds(item.CurEndText);
-    const QString disc = DiscDevice();
-    QStringList args{"dvd://" + QString::number(title.Number), "-dvd-device", disc};
-    const TStageOneStart from = StageOneStart(item);
-    if (from.Byte >= 0)
-        args << "-sb" << QString::number(from.Byte);
-    else
-        args << "-ss" << Seconds3(start);
-    // MEncoder does not exit when its input ends before -endpos: a range that reaches the end of the title
-    // is read to the end instead, as is one that ends too close to it for the margin stage two cuts.
-    if (from.Byte < 0 && end < title.FullEnd)
-        args << "-endpos" << Seconds3(end - start);
-    else if (from.Byte >= 0 && end + 2 * kStageOneMargin < title.FullEnd)
-        args << "-endpos" << Seconds3(from.Lead + end - start + kStageOneMargin);
-    args << SplitCommandLine(stageOneText);
-    // MEncoder's default AC3 decoder loses most of some streams (a mono track came out a fraction of a
-    // second long); liba52 decodes them whole, and the trailing comma leaves the others for other formats.
-    args << "-ac"
-         << "a52,";
-    const int audio = item.AudioLanguageIndex;
-    const QString language =
-        audio >= 0 && audio < title.AudioLanguages.size() ? title.AudioLanguages[audio] : QString();
-    if (!language.isEmpty()) // a stream without a language code: the encoder takes the title's first audio
-        args << "-alang" << language;
-    args << SplitCommandLine(ScalingFilterText(FContext.MencOutputSettings, title.AspectText));
-    // Without a choice the encoder would burn in a subtitle of its own accord: "None" says so outright.
-    if (item.SubtitleIndex > 0)
-        args << "-sid" << QString::number(item.SubtitleIndex - 1);
-    else
-        args << "-nosub";
-    args << "-o" << CurrentWorkFile();
-    return args;
-}
-
-QStringList TConversionDriver::StageTwoArguments(const TTaskNode& item, const QString& stageTwoText,
-                                                 const QString& outputPath, QStringList* notes) const {
-    // The work file's pixels are square whatever the title's shape: the output is told its display aspect.
-    const QString aspect = OutputDisplayAspect(FContext.MencOutputSettings, TitleOf(item).AspectText);
-    QStringList inputs, outputs;
-    StageTwoExtras(item, inputs, outputs);
-    QStringList profile = WithoutEncoderOptions(SplitCommandLine(stageTwoText));
-    if (AsksForAutoFields(profile)) {
-        const QString note = TwoStageFieldFilter(item, profile);
-        if (notes)
-            *notes << item.OutputName + ": " + note + ".";
-    }
-    // Stage one read from before the row's start, or past its end: the row is cut out here.
-    const TStageOneStart from = StageOneStart(item);
-    if (from.Byte >= 0)
-        outputs << "-ss" << Seconds3(from.Lead) << "-t" << Seconds3(ItemSeconds(item));
-    // -n: the encoder makes the partial file afresh and writes over nothing, whatever the profile says.
-    return QStringList{"-n", "-i", CurrentWorkFile()} + inputs + profile +
-           (aspect.isEmpty() ? QStringList() : QStringList{"-aspect", aspect}) + outputs +
-           QStringList{outputPath};
-}
-
 std::vector<TItemCommands> TConversionDriver::Plan(const TRunSettings& settings) {
-    const QString profile = ProfilePathOf(settings.ProfileName);
+    const QString profile = FContext.Paths.ProfilePath(settings.ProfileName);
     TMencOutputSettings saved = FContext.MencOutputSettings;
     const QString stageOneText = BuildStageOneArgs(profile, settings.Grids, FContext.MencOutputSettings);
     const QString stageTwoText = BuildStageTwoArgs(profile, settings.Grids);
-    ReadEngineSettings();
-    ReadOutputOptions(settings.ProfileName);
+    ReadChoices(settings.ProfileName);
+    const std::unique_ptr<TEngine> engine = MakeEngine(FEngineKind, FServices);
     std::vector<TItemCommands> plan;
-    for (const TTaskNode* item : FTasks.CheckedRows()) {
-        const QString output = OutputPathOf(*item, IncludeTrailingSeparator(settings.OutputDirText));
-        if (FEngine == TPreferences::Direct) {
-            TDvdStreamReader reader;
-            QString problem;
-            QStringList notes;
-            plan.push_back({output,
-                            {},
-                            OpenDirectStream(reader, *item, problem)
-                                ? DirectArguments(reader, *item, stageTwoText, FContext.MencOutputSettings,
-                                                  output, FOutputOptions, &notes)
-                                : QStringList{"#", problem},
-                            notes});
-            continue;
-        }
-        QStringList notes;
-        plan.push_back({output, StageOneArguments(*item, stageOneText),
-                        StageTwoArguments(*item, stageTwoText, output, &notes),
-                        notes + TwoStageNotes(*item)});
-    }
+    for (const TTaskNode* item : FTasks.CheckedRows())
+        plan.push_back(engine->Plan(*item, OutputPathOf(*item, IncludeTrailingSeparator(settings.OutputDirText)),
+                                    stageOneText, stageTwoText));
     FContext.MencOutputSettings = saved;
     return plan;
 }
@@ -347,73 +213,16 @@ bool TConversionDriver::ApplyOverwritePolicy(QString& output) {
     return true;
 }
 
-TConversionDriver::TItemOutcome TConversionDriver::ConvertItem(const TTaskNode& item, QString& output,
-                                                               const QString& stageOneText,
-                                                               const TRunSettings& settings,
-                                                               QString& problem) {
-    const double seconds = ItemSeconds(item);
-    const QString stageTwoText = BuildStageTwoArgs(ProfilePathOf(settings.ProfileName), settings.Grids);
-    const QString hint = "Converting: " + ShortPrefix(FContext.DVDInformation.OutputPrefix) + "-" +
-                         item.OutputName + FContext.OutputExt;
-    if (FEngine == TPreferences::Direct) {
-        FFrontEnd.SetHintText(hint);
-        return ConvertItemInPieces(item, output, stageTwoText, problem);
-    }
-    AddNotes(TwoStageNotes(item));
-    problem = SpaceProblem(
-        FContext.WorkDir, FOverlap ? 0 : WorkFileBytes(FContext.MencOutputSettings, seconds),
-        QFileInfo(output).absolutePath(), OutputFileBytes(SplitCommandLine(stageTwoText), seconds));
-    if (!problem.isEmpty())
-        return ItemFailed;
-
-    // MEncoder reads the disc itself and would encode scrambled packs as they are: such a range is refused
-    // before anything starts.
-    if (TDvdStreamReader reader; !OpenDirectStream(reader, item, problem) && reader.Encrypted())
-        return ItemFailed;
-    problem.clear();
-    const bool opened = RunPreparatoryPass(TitleOf(item).Number, problem);
-    if (FState == CancelRequested) // Stop before stage one: it is not started
-        return ItemCancelled;
-    if (!opened)
-        return ItemFailed;
-
-    const QStringList stageOne = StageOneArguments(item, stageOneText);
-    Row().StageTwo.Terminate();
-    if (!FOverlap)
-        FWorkFile.Truncate(); // what an earlier item left must not pass for this one's
-    if (!Row().StageOne.Launch(StageOneExePath(), stageOne)) {
-        FFrontEnd.ReportError(kProductTitle, ReinstallText() + "\n" + Row().StageOne.StartError());
-        problem = kStageOne + " could not be started: " + Row().StageOne.StartError();
-        return ItemLaunchFailed;
-    }
-    // The output is measured with the media libraries at the end. They load meanwhile, beside stage one,
-    // which keeps one core busy, rather than beside stage two's encoder, which keeps them all.
-    PreloadMediaLibrary();
-    FFrontEnd.SetHintText(hint);
-    bool converted = false;
-    if (FOverlap) {
-        converted = RunStagesAtOnce(item, stageTwoText, output, problem);
-    } else {
-        const bool stageOneDone = RunStageOne(item, problem);
-        if (FState == CancelRequested)
-            return ItemCancelled;
-        converted = stageOneDone && RunStageTwo(item, stageTwoText, output, problem);
-    }
-    ShowItemEnd(converted);
-    if (FState == CancelRequested)
-        return ItemCancelled;
-    return converted ? ItemDone : ItemFailed;
+TRowJob TConversionDriver::MakeJob(const TTaskNode& item, TRowWork& work) {
+    TRowJob job(FServices, item, work);
+    job.StageOneText = FStageOneText;
+    job.StageTwoText = FStageTwoText;
+    job.Hint = "Converting: " + ShortPrefix(FContext.DVDInformation.OutputPrefix) + "-" + item.OutputName +
+               FContext.OutputExt;
+    return job;
 }
 
-// A failed item's bars stay where its encoders got to; a stopped one shows as finished, as it always has.
-void TConversionDriver::ShowItemEnd(bool converted) {
-    if (converted || FState == CancelRequested) {
-        Row().Progress.ItemConverted();
-        Show();
-    }
-}
-
-TRunResult TConversionDriver::ConvertCheckedItems(const QString& stageOneText, const TRunSettings& settings) {
+TRunResult TConversionDriver::ConvertCheckedItems(const TRunSettings& settings) {
     TRunResult result;
     const std::vector<TTaskNode*> items = FTasks.CheckedRows();
     std::vector<double> lengths;
@@ -421,23 +230,45 @@ TRunResult TConversionDriver::ConvertCheckedItems(const QString& stageOneText, c
         FFrontEnd.PumpEvents();
         lengths.push_back(ItemSeconds(*item));
     }
-    Row().Progress.StartRun(lengths);
+    FRow.Progress.StartRun(lengths);
     Show();
     FFrontEnd.ShowProgressPanel(true);
     FState = Converting;
+    FServices.StopRequested = false;
     const QString outputDir = IncludeTrailingSeparator(settings.OutputDirText);
     FTimerTime.start();
-    if (FRowsAtOnce > 1 && items.size() > 1 && !AnyRowInPieces(lengths))
-        return ConvertRowsSideBySide(items, settings);
+    const int rowsAtOnce =
+        FEngine->RowsSideBySide(lengths) ? RowsAtOnce(FServices.Choices.ParallelRows, FServices.Choices.Cores, 1) : 1;
+    if (rowsAtOnce > 1 && items.size() > 1) {
+        TRowScheduler scheduler(FServices, *FEngine, FRow.Progress);
+        scheduler.OutputOf = [&](const TTaskNode& item, QString& output, bool& mayReplace) {
+            output = OutputPathOf(item, outputDir);
+            // Asked here, one row at a time, before the row starts: never two questions at once.
+            if (!ApplyOverwritePolicy(output))
+                return false;
+            // Only a file the policy has let go is replaced: one that appears meanwhile (another run's) is kept.
+            mayReplace = QFileInfo::exists(output) || FFrontEnd.OverwritePolicy() == TPreferences::Overwrite;
+            return true;
+        };
+        scheduler.MakeJob = [this](const TTaskNode& item, TRowWork& work) { return MakeJob(item, work); };
+        bool launchFailed = false;
+        result = scheduler.Run(items, rowsAtOnce, launchFailed);
+        if (FState == CancelRequested)
+            return Cancel(result);
+        if (launchFailed) {
+            EndProgress();
+            FFrontEnd.ShowProgressPanel(false);
+            result.Outcome = TRunResult::LaunchFailed;
+            return result;
+        }
+        return Complete(result, settings.OutputDirText);
+    }
 
     for (const TTaskNode* item : items) {
         FFrontEnd.PumpEvents();
         if (FState == CancelRequested)
             return Cancel(result);
-        Row().Progress.StartItem(ItemSeconds(*item), FContext.DVDInformation.FrameRate,
-                            FEngine == TPreferences::Direct ? TProgressTracker::OneEncoder
-                            : FOverlap                      ? TProgressTracker::Overlapped
-                                                            : TProgressTracker::Sequential);
+        FRow.Progress.StartItem(ItemSeconds(*item), FContext.DVDInformation.FrameRate, FEngine->ProgressMode());
         Show();
 
         FRowName = item->OutputName;
@@ -447,25 +278,28 @@ TRunResult TConversionDriver::ConvertCheckedItems(const QString& stageOneText, c
             continue;
         }
         // Only a file the policy has let go is replaced: one that appears meanwhile (another run's) is kept.
-        Row().MayReplaceOutput =
+        FRow.MayReplaceOutput =
             QFileInfo::exists(output) || FFrontEnd.OverwritePolicy() == TPreferences::Overwrite;
-        QString problem;
-        switch (ConvertItem(*item, output, stageOneText, settings, problem)) {
-        case ItemCancelled:
+        TRowJob job = MakeJob(*item, FRow);
+        job.Output = output;
+        const TRowOutcome outcome = FEngine->Convert(job);
+        output = job.Output;
+        switch (outcome) {
+        case TRowOutcome::Cancelled:
             return Cancel(result);
-        case ItemLaunchFailed:
-            result.Failures.push_back({QFileInfo(output).fileName(), problem});
+        case TRowOutcome::LaunchFailed:
+            result.Failures.push_back({QFileInfo(output).fileName(), job.Problem});
             EndProgress();
             FFrontEnd.ShowProgressPanel(false);
             result.Outcome = TRunResult::LaunchFailed;
             return result;
-        case ItemDone:
+        case TRowOutcome::Done:
             result.Outputs << output;
-            Row().Progress.ItemFinished();
+            FRow.Progress.ItemFinished();
             break;
-        case ItemFailed:
-            result.Failures.push_back({QFileInfo(output).fileName(), problem});
-            Row().Progress.ItemFailed();
+        case TRowOutcome::Failed:
+            result.Failures.push_back({QFileInfo(output).fileName(), job.Problem});
+            FRow.Progress.ItemFailed();
             break;
         }
     }
@@ -475,7 +309,7 @@ TRunResult TConversionDriver::ConvertCheckedItems(const QString& stageOneText, c
 void TConversionDriver::EndProgress() {
     FTimerTime.stop();
     FRowName.clear();
-    Row().Progress.RunEnded();
+    FRow.Progress.RunEnded();
     Show();
 }
 
@@ -486,14 +320,15 @@ QString TConversionDriver::RunReportTail(const TRunResult& result) const {
     QString text;
     if (!result.Skipped.isEmpty())
         text += "\n\nSkipped, as the files exist: " + result.Skipped.join(", ");
-    for (const QString& note : FNotes)
+    for (const QString& note : FServices.Notes())
         text += "\n\nNote: " + note;
     return text;
 }
 
 TRunResult TConversionDriver::Cancel(TRunResult result) {
     EndProgress();
-    DeleteWorkFile();
+    if (FEngine)
+        FEngine->EndRun();
     FFrontEnd.Inform("Cancel", "The conversion is canceled." + RunReportTail(result));
     FFrontEnd.ShowProgressPanel(false);
     FFrontEnd.UnlockInterface();
@@ -503,12 +338,13 @@ TRunResult TConversionDriver::Cancel(TRunResult result) {
 
 TRunResult TConversionDriver::Complete(TRunResult result, const QString& outputDirText) {
     if (result.Failures.empty()) // the total reaches 100 only when every item was made (or skipped)
-        Row().Progress.RunCompleted();
+        FRow.Progress.RunCompleted();
     EndProgress();
-    DeleteWorkFile();
+    if (FEngine)
+        FEngine->EndRun();
     if (FState == Converting)
         FFrontEnd.HideHint();
-    result.Notes = FNotes;
+    result.Notes = FServices.Notes();
     result.Outcome = result.Failures.empty() ? TRunResult::Completed : TRunResult::CompletedWithFailures;
     FFrontEnd.RunEnded(result);
     if (!result.Failures.empty()) {

@@ -1,7 +1,10 @@
-// Subtitles read into text beside the direct engine's encoder, then added to its partial file.
-#include "convert/run/ConversionDriver.h"
+#include "TextTrackPart.h"
 
-#include "convert/engines/ConversionHelpers.h"
+#include "convert/encoders/EncoderReading.h"
+#include "convert/engines/EncoderReports.h"
+#include "convert/engines/OutputPlacing.h"
+#include "convert/engines/RowFacts.h"
+#include "convert/engines/RowJob.h"
 #include "convert/media/MediaLibrary.h"
 #include "convert/encoders/StallWatch.h"
 #include "convert/engines/TextTracks.h"
@@ -21,8 +24,6 @@
 extern "C" {
 #include <libavformat/avformat.h>
 }
-
-using namespace ConversionHelpers;
 
 namespace {
 
@@ -50,40 +51,44 @@ bool WriteText(const QString& path, const QByteArray& text, QString& error) {
 
 } // namespace
 
-void TConversionDriver::StartTextReading(const TTaskNode& item) {
-    Row().TextJob.reset();
+std::unique_ptr<TTextTrackPart> TTextTrackPart::StartFor(const TRowJob& job) {
+    const TTaskNode& item = job.Item;
     if (item.SubtitleIndex != TTaskNode::TextSubtitleTracks)
-        return;
+        return nullptr;
     const TTaskNode& title = TitleOf(item);
     const double start = TimeTextToSeconds(item.CurStartText), end = TimeTextToSeconds(item.CurEndText);
-    Row().TextJob = std::make_unique<TSubtitleTextJob>();
+    auto part = std::make_unique<TTextTrackPart>();
+    part->FReading = std::make_unique<TSubtitleTextJob>();
     // Read as the encoder's stream is: through the run's checked view of the disc.
-    Row().TextJob->Start({DiscDevice(), title.Number, item.AngleIndex, start,
-                     end < title.FullEnd ? end : 0, ItemSeconds(item)});
+    part->FReading->Start({job.Run.DiscDevice(), title.Number, item.AngleIndex, start,
+                           end < title.FullEnd ? end : 0, ItemSeconds(item)});
+    return part;
 }
 
-bool TConversionDriver::AddTextTracks(const TTaskNode& item, const TOwnedFile& partial, const QString& outputPath,
-                                      QString& problem) {
-    if (!Row().TextJob)
+bool TTextTrackPart::AddTo(TRowJob& job, const TOwnedFile& partial) {
+    if (!FReading)
         return true;
-    while (Row().TextJob->Running() && FState != CancelRequested) {
-        PumpRow();
+    const TTaskNode& item = job.Item;
+    const QString& outputPath = job.Output;
+    QString& problem = job.Problem;
+    while (FReading->Running() && !job.Cancelled()) {
+        job.Pump();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    if (FState == CancelRequested)
-        Row().TextJob->Cancel();
-    Row().TextJob->Wait();
-    const std::unique_ptr<TSubtitleTextJob> job = std::move(Row().TextJob);
-    if (FState == CancelRequested)
+    if (job.Cancelled())
+        FReading->Cancel();
+    FReading->Wait();
+    const std::unique_ptr<TSubtitleTextJob> reading = std::move(FReading);
+    if (job.Cancelled())
         return false;
-    if (!job->Succeeded()) {
-        problem = "The subtitles could not be read as text: " + job->ErrorText();
+    if (!reading->Succeeded()) {
+        problem = "The subtitles could not be read as text: " + reading->ErrorText();
         return false;
     }
     QStringList notes;
-    for (const QString& note : job->Notes())
+    for (const QString& note : reading->Notes())
         notes << item.OutputName + ": " + note + ".";
-    if (job->Streams().empty())
+    if (reading->Streams().empty())
         notes << item.OutputName + ": the title has no subtitles to read as text.";
 
     // Each stream's lines, and its forced lines again in a track of their own.
@@ -92,8 +97,8 @@ bool TConversionDriver::AddTextTracks(const TTaskNode& item, const TOwnedFile& p
     std::vector<std::unique_ptr<TOwnedFile>> texts; // each removes its file when the row ends
     std::vector<TTextTrackFile> files;
     QHash<QString, int> perLanguage;
-    Row().SideTexts.clear();
-    for (const TTextStream& stream : job->Streams()) {
+    FSideTexts.clear();
+    for (const TTextStream& stream : reading->Streams()) {
         notes << item.OutputName + ": " + ReadingNote(stream);
         if (stream.Cues.empty())
             continue;
@@ -114,45 +119,46 @@ bool TConversionDriver::AddTextTracks(const TTaskNode& item, const TOwnedFile& p
                               RunLeftovers::PartialFilePattern(planned.completeBaseName(), ".srt"), error) ||
                 !WriteText(file->Path(), SubRipText(forcedOnly ? forced : stream.Cues), error)) {
                 problem = "The subtitles read as text cannot be written: " + error;
-                Row().SideTexts.clear();
+                FSideTexts.clear();
                 return false;
             }
             if (beside) {
-                Row().SideTexts.push_back({std::move(file), stream.Stream.Language, forcedOnly, number});
+                FSideTexts.push_back({std::move(file), stream.Stream.Language, forcedOnly, number});
                 continue;
             }
             files.push_back({file->Path(), stream.Stream.Language, forcedOnly});
             texts.push_back(std::move(file));
         }
     }
-    AddNotes(notes);
+    job.AddNotes(notes);
     if (files.empty())
         return true;
 
     const int kept = SubtitleTracksIn(partial.Path());
     TOwnedFile joined;
     QString error;
-    if (kept < 0 ||
-        !joined.Create(QFileInfo(outputPath).absolutePath(), PartialPattern(outputPath, FContext.OutputExt), error)) {
+    if (kept < 0 || !joined.Create(QFileInfo(outputPath).absolutePath(),
+                                   PartialPattern(outputPath, job.Run.Context.OutputExt), error)) {
         problem = "The output file cannot be written: " + (kept < 0 ? partial.Path() : error);
         return false;
     }
     // The copy replaces the empty file made for its name: FFmpeg is told never to replace one.
     QFile::remove(joined.Path());
-    TStallWatch watch(StallSeconds);
+    TStallWatch watch(job.Run.Choices.StallSeconds);
     const QStringList args = TextTrackArguments(partial.Path(), kept, files, container, joined.Path());
-    if (!Row().StageOne.Launch(StageTwoExePath(), args)) {
-        problem = kStageTwo + " could not be started: " + Row().StageOne.StartError();
+    TEncoderSlot& helper = job.Work.StageOne;
+    if (!helper.Launch(job.Run.StageTwoExe(), args)) {
+        problem = kStageTwo + " could not be started: " + helper.StartError();
         return false;
     }
-    const bool ended = ReadStage(Row().StageOne, watch, [](const QString&, int) {});
-    const bool exitedWell =
-        ended && Row().StageOne.ExitStatus() == QProcess::NormalExit && Row().StageOne.ExitCode() == 0;
-    Row().StageOne.Terminate();
-    if (FState == CancelRequested)
+    const bool ended =
+        ReadEncoder(helper, watch, [&job] { return job.Cancelled(); }, [](const QString&, int) {});
+    const bool exitedWell = ended && helper.ExitStatus() == QProcess::NormalExit && helper.ExitCode() == 0;
+    helper.Terminate();
+    if (job.Cancelled())
         return false;
     if (!exitedWell) {
-        problem = WithTail(kStageTwo + " could not add the subtitles read as text", Row().StageOne);
+        problem = WithTail(kStageTwo + " could not add the subtitles read as text", helper);
         return false;
     }
     if (std::rename(QFile::encodeName(joined.Path()).constData(), QFile::encodeName(partial.Path()).constData()) !=
@@ -164,19 +170,19 @@ bool TConversionDriver::AddTextTracks(const TTaskNode& item, const TOwnedFile& p
     return true;
 }
 
-bool TConversionDriver::PlaceSideTexts(const QString& outputPath, QString& problem) {
-    for (TRowWork::TSideText& text : Row().SideTexts) {
+bool TTextTrackPart::PlaceBeside(TRowJob& job) {
+    for (TSideText& text : FSideTexts) {
         // As the encoder's partial file takes the output's place: a file of the name is replaced.
-        const QString path = SideTextFileName(outputPath, text.Language, text.Forced, text.Number);
+        const QString path = SideTextFileName(job.Output, text.Language, text.Forced, text.Number);
         if (std::rename(QFile::encodeName(text.File->Path()).constData(),
                         QFile::encodeName(path).constData()) != 0) {
-            problem = "The subtitles read as text cannot be put in place: " + path + ": " +
-                      QString::fromLocal8Bit(std::strerror(errno));
-            Row().SideTexts.clear();
+            job.Problem = "The subtitles read as text cannot be put in place: " + path + ": " +
+                          QString::fromLocal8Bit(std::strerror(errno));
+            FSideTexts.clear();
             return false;
         }
         text.File->Release();
     }
-    Row().SideTexts.clear();
+    FSideTexts.clear();
     return true;
 }

@@ -1,10 +1,12 @@
-// An item of the direct engine made in pieces: encoders side by side, each on its own part of the range and
-// fed by its own reader, the audio once for the whole range, and one join that copies it all into the
-// output. A row too short to be worth it, or one that cannot be cut, is made in one pass.
-#include "convert/run/ConversionDriver.h"
+#include "PiecesRow.h"
 
 #include "convert/encoders/CommandLine.h"
-#include "convert/engines/ConversionHelpers.h"
+#include "convert/engines/DirectEngine.h"
+#include "convert/engines/EncoderReports.h"
+#include "convert/engines/FinalEncoder.h"
+#include "convert/engines/RowFacts.h"
+#include "convert/engines/ConversionFrontEnd.h"
+#include "convert/engines/RowJob.h"
 #include "convert/engines/DirectEngine.h"
 #include "convert/checks/FreeSpace.h"
 #include "convert/checks/KeptStreams.h"
@@ -13,7 +15,6 @@
 #include "convert/engines/PiecePool.h"
 #include "convert/encoders/StallWatch.h"
 #include "convert/checks/StreamCheck.h"
-#include "profiles/IniFile.h"
 #include "tasks/AppContext.h"
 #include "tasks/RunLeftovers.h"
 
@@ -22,8 +23,6 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
-
-using namespace ConversionHelpers;
 
 namespace {
 
@@ -49,70 +48,56 @@ bool WriteText(const QString& path, const QString& text, QString& error) {
 
 } // namespace
 
-// A row cut in pieces keeps the cores busy by itself: the rows of such a run go one after the other (the
-// pieces' encoders are watched on the run's own thread).
-bool TConversionDriver::AnyRowInPieces(const std::vector<double>& lengths) const {
-    const int chosen = PiecesChosen();
-    return std::any_of(lengths.begin(), lengths.end(),
-                       [&](double seconds) { return PieceCount(chosen, CoreCount(), seconds) > 1; });
-}
-
-int TConversionDriver::PiecesChosen() const {
-    if (PiecesChoice)
-        return *PiecesChoice;
-    bool ok = false;
-    const int chosen =
-        TIniFile(FContext.Paths.PreferencesFile()).ReadString("Main", "Pieces", "Auto").toInt(&ok);
-    return ok && chosen > 0 ? chosen : 0;
-}
-
-TConversionDriver::TItemOutcome TConversionDriver::ConvertItemInPieces(const TTaskNode& item, QString& output,
-                                                                       const QString& stageTwoText,
-                                                                       QString& problem) {
+TRowOutcome TPiecesRow::Convert() {
+    TRunServices& run = FJob.Run;
+    const TTaskNode& item = FJob.Item;
+    const QString& output = FJob.Output;
+    const QString& stageTwoText = FJob.StageTwoText;
+    QString& problem = FJob.Problem;
     const double seconds = ItemSeconds(item);
     const QStringList profile = SplitCommandLine(stageTwoText);
-    const int count = PieceCount(PiecesChosen(), CoreCount(), seconds);
+    const int count = FEngine.PiecesFor(seconds);
     // A subtitle burned in is left whole: one on screen across a cut would be missing from the later piece.
     // A copied picture is not encoded: nothing to share out.
     if (count < 2 || !KeepsVideo(profile) || CopiesVideo(profile) || item.SubtitleIndex > 0)
-        return ConvertItemDirect(item, output, stageTwoText, problem);
+        return FEngine.OnePass(FJob);
     TDvdStreamReader index;
-    if (!OpenDirectStream(index, item, problem))
-        return ItemFailed;
+    if (!run.OpenStream(index, item, problem))
+        return TRowOutcome::Failed;
     std::vector<TDvdStreamReader::TVobuStart> vobus;
     if (!index.VobuStarts(vobus)) {
         problem = "The disc cannot be read: " + index.ErrorText();
-        return ItemFailed;
+        return TRowOutcome::Failed;
     }
     const double start = TimeTextToSeconds(item.CurStartText), end = TimeTextToSeconds(item.CurEndText);
     const std::vector<TPieceCut> cuts = PlanPieces(vobus, start, end, count);
     const QStringList whole =
-        DirectArguments(index, item, stageTwoText, FContext.MencOutputSettings, output, FOutputOptions);
+        DirectArguments(index, item, stageTwoText, run.Context.MencOutputSettings, output, run.Choices.Output);
     const TKeptCounts kept = KeptCounts(whole, !TitleOf(item).AudioTracks.isEmpty());
     // FFmpeg reads a bitmap subtitle track of an MP4 back shorter by its first line's start, so the join's
     // copy of it would end lines early: such a row is made in one pass.
     const bool mp4Subtitles = kept.Subtitles > 0 && ContainerOf(output) == TContainer::Mp4;
     if (cuts.size() < 2 || mp4Subtitles)
-        return ConvertItemDirect(item, output, stageTwoText, problem);
+        return FEngine.OnePass(FJob);
 
     // The pieces lie beside the output until they are joined.
     const QFileInfo out(output);
-    problem = SpaceProblem(FContext.WorkDir, 0, out.absolutePath(), 2 * OutputFileBytes(profile, seconds));
+    problem = SpaceProblem(run.Context.WorkDir, 0, out.absolutePath(), 2 * OutputFileBytes(profile, seconds));
     if (!problem.isEmpty())
-        return ItemFailed;
-    if (FState == CancelRequested)
-        return ItemCancelled;
+        return TRowOutcome::Failed;
+    if (FJob.Cancelled())
+        return TRowOutcome::Cancelled;
     QTemporaryDir folder(RunLeftovers::PiecesFolderTemplate(out.absolutePath(), out.completeBaseName()));
     if (!folder.isValid()) {
         problem = "The output file cannot be written: " + out.absolutePath() + ": " + folder.errorString();
-        return ItemFailed;
+        return TRowOutcome::Failed;
     }
-    const QString extension = FContext.OutputExt;
+    const QString extension = run.Context.OutputExt;
     // Cuts fall just before a VOBU's first picture, so that rounding cannot drop it; by much less than a
     // frame, so that the piece's frame rate does not repeat it to fill the gap before it.
     const double edge = 0.002;
     const QString pieceOptions =
-        " -an -sn -dn " + PieceThreadOptions(profile, CoreCount(), int(cuts.size())).join(' ');
+        " -an -sn -dn " + PieceThreadOptions(profile, run.Choices.Cores, int(cuts.size())).join(' ');
 
     std::vector<std::unique_ptr<TPiece>> pieces;
     for (size_t k = 0; k < cuts.size(); ++k) {
@@ -120,15 +105,15 @@ TConversionDriver::TItemOutcome TConversionDriver::ConvertItemInPieces(const TTa
         auto piece = std::make_unique<TPiece>();
         piece->Name = QStringLiteral("piece %1 of %2").arg(k + 1).arg(cuts.size());
         piece->File = folder.filePath(QStringLiteral("piece-%1").arg(k + 1) + extension);
-        if (!OpenDirectStream(piece->Reader, item, problem))
-            return ItemFailed;
+        if (!run.OpenStream(piece->Reader, item, problem))
+            return TRowOutcome::Failed;
         // The picture alone is timed from its own first packet, not from the stream's first one.
         double offset = piece->Reader.VideoAloneOffsetSeconds() - edge, from = cut.Start - edge;
         if (cut.Preroll >= 0) {
             const TDvdStreamReader::TVobuStart& preroll = vobus[size_t(cut.Preroll)];
             if (!piece->Reader.StartAtVobu(preroll)) {
                 problem = "The disc cannot be read: " + piece->Reader.ErrorText();
-                return ItemFailed;
+                return TRowOutcome::Failed;
             }
             offset = piece->Reader.OffsetSeconds() + cut.Start - preroll.Seconds - edge;
             from = cut.Start - edge;
@@ -138,7 +123,7 @@ TConversionDriver::TItemOutcome TConversionDriver::ConvertItemInPieces(const TTa
         // The picture alone: every other stream and the chapters come with the rest.
         piece->Arguments =
             WithCut(DirectArguments(piece->Reader, item, stageTwoText + pieceOptions,
-                                    FContext.MencOutputSettings, piece->File, {false, false, true}),
+                                    run.Context.MencOutputSettings, piece->File, {false, false, true}),
                     offset, piece->Seconds);
         pieces.push_back(std::move(piece));
     }
@@ -149,37 +134,37 @@ TConversionDriver::TItemOutcome TConversionDriver::ConvertItemInPieces(const TTa
         auto piece = std::make_unique<TPiece>();
         piece->Name = "the audio";
         piece->File = rest = folder.filePath("rest" + extension);
-        if (!OpenDirectStream(piece->Reader, item, problem))
-            return ItemFailed;
+        if (!run.OpenStream(piece->Reader, item, problem))
+            return TRowOutcome::Failed;
         QStringList notes;
         piece->Arguments = DirectArguments(piece->Reader, item, stageTwoText + " -vn",
-                                           FContext.MencOutputSettings, piece->File, FOutputOptions, &notes);
-        AddNotes(notes);
+                                           run.Context.MencOutputSettings, piece->File, run.Choices.Output, &notes);
+        FJob.AddNotes(notes);
         pieces.push_back(std::move(piece));
     }
 
-    Row().Progress.StartStageTwo();
-    StartTextReading(item);
+    FJob.Work.Progress.StartStageTwo();
+    FJob.Work.Text = TTextTrackPart::StartFor(FJob);
     TPiecePool pool(pieces);
-    pool.Pump = [this] { FFrontEnd.PumpEvents(); };
-    pool.StopRequested = [this] { return FState == CancelRequested; };
+    pool.Pump = [this] { FJob.Run.FrontEnd.PumpEvents(); };
+    pool.StopRequested = [this] { return FJob.Cancelled(); };
     int reads = 2; // the tracker passes over an encoder's first two reads
     pool.Advance = [&](double done) {
-        Row().Progress.StageTwoChunk("time=" + QString::number(done, 'f', 2) + " ", reads++);
-        Show();
+        FJob.Work.Progress.StageTwoChunk("time=" + QString::number(done, 'f', 2) + " ", reads++);
+        FJob.Show();
     };
-    if (!pool.Start(StageTwoExePath(), problem)) {
-        Row().TextJob.reset();
-        FFrontEnd.ReportError(kProductTitle, "Error\n" + problem);
-        return ItemLaunchFailed;
+    if (!pool.Start(run.StageTwoExe(), problem)) {
+        FJob.Work.Text.reset();
+        FJob.Report(kProductTitle, "Error\n" + problem);
+        return TRowOutcome::LaunchFailed;
     }
-    const TPiecePool::TOutcome made = pool.Run(StallSeconds, problem);
+    const TPiecePool::TOutcome made = pool.Run(run.Choices.StallSeconds, problem);
     if (made != TPiecePool::Done)
-        Row().TextJob.reset();
-    if (made == TPiecePool::Cancelled || FState == CancelRequested)
-        return ItemCancelled;
+        FJob.Work.Text.reset();
+    if (made == TPiecePool::Cancelled || FJob.Cancelled())
+        return TRowOutcome::Cancelled;
     if (made == TPiecePool::Failed)
-        return ItemFailed;
+        return TRowOutcome::Failed;
 
     QStringList files;
     for (const auto& piece : pieces)
@@ -189,20 +174,16 @@ TConversionDriver::TItemOutcome TConversionDriver::ConvertItemInPieces(const TTa
     QString error;
     if (!WriteText(list, ConcatList(files), error)) {
         problem = "The pieces cannot be joined: " + error;
-        return ItemFailed;
+        return TRowOutcome::Failed;
     }
-    TOwnedFile partial;
-    QStringList arguments;
-    const auto argumentsFor = [&](const QString& path) {
-        return JoinArguments(list, rest, profile, seconds, path);
-    };
-    if (!StartFinalEncoder(partial, output, argumentsFor, arguments, -1, problem)) {
-        Row().TextJob.reset();
-        return problem.startsWith(kStageTwo) ? ItemLaunchFailed : ItemFailed;
-    }
-    TStallWatch watch(StallSeconds);
-    const bool ended = ReadFinalEncoder(watch);
+    TFinalEncoder encoder(FJob);
     // The joined file is measured against what the profile keeps, as a file made in one pass.
-    return FinishDirectRow(item, partial, output, whole, ended, watch, kStageTwo + " joining the pieces",
-                           problem);
+    encoder.CheckedArguments = whole;
+    if (!encoder.Start([&](const QString& path) { return JoinArguments(list, rest, profile, seconds, path); })) {
+        FJob.Work.Text.reset();
+        return encoder.LaunchFailed() ? TRowOutcome::LaunchFailed : TRowOutcome::Failed;
+    }
+    TStallWatch watch(run.Choices.StallSeconds);
+    const bool ended = encoder.Read(watch);
+    return FEngine.FinishRow(FJob, encoder, ended, watch, kStageTwo + " joining the pieces");
 }

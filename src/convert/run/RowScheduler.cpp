@@ -1,13 +1,10 @@
-// Rows of the direct engine converted side by side: each row in flight runs the one-row code on a thread of
-// its own with encoders of its own, while the run's thread asks the questions, shows the figures and gathers
-// the outcomes.
-#include "convert/run/ConversionDriver.h"
+#include "RowScheduler.h"
 
 #include "tasks/AppContext.h"
 #include "tasks/TaskListModel.h"
-#include "convert/engines/ConversionHelpers.h"
-#include "dvd/DiscLoader.h"
-#include "profiles/ArgumentBuilder.h"
+#include "convert/engines/ConversionFrontEnd.h"
+#include "convert/engines/Engine.h"
+#include "convert/engines/RowFacts.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -18,11 +15,7 @@
 #include <list>
 #include <mutex>
 
-using namespace ConversionHelpers;
-
 namespace {
-
-thread_local TRowWork* tRowOfThread = nullptr; // set on a side-by-side row's thread
 
 struct TRowInFlight {
     size_t Index = 0;
@@ -33,7 +26,7 @@ struct TRowInFlight {
     double Position = 0;     // where the row got to, once Work has ended
     std::unique_ptr<QThread> Thread;
     std::atomic<bool> Ended{false};
-    int Outcome = 0;
+    TRowOutcome Outcome = TRowOutcome::Failed;
     QString Problem;
 };
 
@@ -46,47 +39,22 @@ struct TRowEnd {
 
 } // namespace
 
-TRowWork& TConversionDriver::Row() {
-    return tRowOfThread ? *tRowOfThread : FRow;
+int RowsAtOnce(int asked, int cores, int piecesPerRow) {
+    const int share = std::max(1, cores / std::max(1, piecesPerRow));
+    // Auto: one row more than the cores when rows are whole. An encoder leaves its core idle while it starts,
+    // waits for its reader and writes its file's index, and the run's last row would otherwise run alone
+    // beside an idle core; a third row on two cores took 0.94x the time of two.
+    if (asked <= 0)
+        return piecesPerRow > 1 || cores <= 0 ? share : cores + 1;
+    return piecesPerRow > 1 ? std::min(asked, share) : asked;
 }
 
-bool TConversionDriver::OnRowThread() const {
-    return tRowOfThread != nullptr;
-}
-
-void TConversionDriver::PumpRow() {
-    if (OnRowThread())
-        QCoreApplication::processEvents(); // this thread's own: its encoders' output
-    else
-        FFrontEnd.PumpEvents();
-}
-
-void TConversionDriver::ReportFromRow(const QString& caption, const QString& text) {
-    if (!OnRowThread())
-        return FFrontEnd.ReportError(caption, text);
-    const std::lock_guard lock(FRowLock);
-    FRowMessages.push_back({caption, text});
-}
-
-void TConversionDriver::ShowRowMessages() {
-    QList<std::pair<QString, QString>> messages;
-    {
-        const std::lock_guard lock(FRowLock);
-        messages.swap(FRowMessages);
-    }
-    for (const auto& [caption, text] : messages)
-        FFrontEnd.ReportError(caption, text);
-}
-
-TRunResult TConversionDriver::ConvertRowsSideBySide(const std::vector<TTaskNode*>& items,
-                                                     const TRunSettings& settings) {
-    const QString stageTwoText = BuildStageTwoArgs(ProfilePathOf(settings.ProfileName), settings.Grids);
-    const QString outputDir = IncludeTrailingSeparator(settings.OutputDirText);
-    const double frameRate = FContext.DVDInformation.FrameRate;
+TRunResult TRowScheduler::Run(const std::vector<TTaskNode*>& items, int rowsAtOnce, bool& launchFailed) {
+    const double frameRate = FRun.Context.DVDInformation.FrameRate;
     std::vector<TRowEnd> ends(items.size());
     std::list<TRowInFlight> flight; // a list: a row's thread holds on to its entry
     size_t next = 0;
-    bool launchFailed = false;
+    launchFailed = false;
     QString hint;
     // A row that ends wakes the run's thread at once, so that the next row starts without waiting out a
     // period of the figures' refresh.
@@ -95,9 +63,9 @@ TRunResult TConversionDriver::ConvertRowsSideBySide(const std::vector<TTaskNode*
 
     const auto startRow = [&](size_t index) {
         const TTaskNode& item = *items[index];
-        QString output = OutputPathOf(item, outputDir);
-        // Asked here, one row at a time, before the row starts: never two questions at once.
-        if (!ApplyOverwritePolicy(output)) {
+        QString output;
+        bool mayReplace = true;
+        if (!OutputOf(item, output, mayReplace)) {
             ends[index] = {TRowEnd::Skipped, QFileInfo(output).fileName(), {}};
             return;
         }
@@ -105,15 +73,16 @@ TRunResult TConversionDriver::ConvertRowsSideBySide(const std::vector<TTaskNode*
         row.Index = index;
         row.Item = &item;
         row.Output = output;
-        // Only a file the policy has let go is replaced: one that appears meanwhile (another run's) is kept.
-        row.Work->MayReplaceOutput =
-            QFileInfo::exists(output) || FFrontEnd.OverwritePolicy() == TPreferences::Overwrite;
+        row.Work->MayReplaceOutput = mayReplace;
         row.Work->Progress.StartRun({ItemSeconds(item)});
-        row.Work->Progress.StartItem(ItemSeconds(item), frameRate, TProgressTracker::OneEncoder);
-        row.Thread.reset(QThread::create([this, &row, &endLock, &rowEnded, stageTwoText] {
-            tRowOfThread = row.Work.get();
-            row.Outcome = ConvertItemDirect(*row.Item, row.Output, stageTwoText, row.Problem);
-            tRowOfThread = nullptr;
+        row.Work->Progress.StartItem(ItemSeconds(item), frameRate, FEngine.ProgressMode());
+        TRowJob job = MakeJob(item, *row.Work);
+        job.Output = output;
+        job.OwnThread = true;
+        row.Thread.reset(QThread::create([this, &row, &endLock, &rowEnded, job]() mutable {
+            row.Outcome = FEngine.Convert(job);
+            row.Output = job.Output;
+            row.Problem = job.Problem;
             {
                 // Its encoders' processes belong to this thread: they end here.
                 const std::lock_guard lock(row.WorkLock);
@@ -133,19 +102,19 @@ TRunResult TConversionDriver::ConvertRowsSideBySide(const std::vector<TTaskNode*
         TRowEnd& end = ends[row.Index];
         end.Output = row.Output;
         end.Problem = row.Problem;
-        switch (TItemOutcome(row.Outcome)) {
-        case ItemDone:
+        switch (row.Outcome) {
+        case TRowOutcome::Done:
             end.Kind = TRowEnd::Done;
-            FRow.Progress.RowEnded(ItemSeconds(*row.Item));
+            FProgress.RowEnded(ItemSeconds(*row.Item));
             break;
-        case ItemLaunchFailed:
+        case TRowOutcome::LaunchFailed:
             launchFailed = true;
             [[fallthrough]];
-        case ItemFailed:
+        case TRowOutcome::Failed:
             end.Kind = TRowEnd::Failed;
-            FRow.Progress.RowEnded(row.Position);
+            FProgress.RowEnded(row.Position);
             break;
-        case ItemCancelled:
+        case TRowOutcome::Cancelled:
             break;
         }
     };
@@ -158,11 +127,11 @@ TRunResult TConversionDriver::ConvertRowsSideBySide(const std::vector<TTaskNode*
                             ItemSeconds(*row.Item)});
             names << QFileInfo(row.Output).fileName();
         }
-        FRow.Progress.ShowRows(rows, frameRate);
-        Show();
+        FProgress.ShowRows(rows, frameRate);
+        FRun.ShowProgress();
         if (!names.isEmpty() && "Converting: " + names.join(", ") != hint) {
             hint = "Converting: " + names.join(", ");
-            FFrontEnd.SetHintText(hint);
+            FRun.FrontEnd.SetHintText(hint);
         }
     };
 
@@ -176,15 +145,15 @@ TRunResult TConversionDriver::ConvertRowsSideBySide(const std::vector<TTaskNode*
             endRow(*row);
             row = flight.erase(row);
         }
-        while (FState == Converting && !launchFailed && flight.size() < size_t(FRowsAtOnce) &&
+        while (!FRun.StopRequested && !launchFailed && flight.size() < size_t(rowsAtOnce) &&
                next < items.size())
             startRow(next++);
-        ShowRowMessages();
-        const bool starting = FState == Converting && !launchFailed && next < items.size();
+        FRun.ShowQueuedReports();
+        const bool starting = !FRun.StopRequested && !launchFailed && next < items.size();
         if (flight.empty() && !starting)
             break;
         showFlight();
-        FFrontEnd.PumpEvents();
+        FRun.FrontEnd.PumpEvents();
         std::unique_lock lock(endLock);
         rowEnded.wait_for(lock, std::chrono::milliseconds(20), [&] {
             return std::any_of(flight.begin(), flight.end(),
@@ -201,13 +170,5 @@ TRunResult TConversionDriver::ConvertRowsSideBySide(const std::vector<TTaskNode*
         else if (end.Kind == TRowEnd::Skipped)
             result.Skipped << end.Output;
     }
-    if (FState == CancelRequested)
-        return Cancel(result);
-    if (launchFailed) {
-        EndProgress();
-        FFrontEnd.ShowProgressPanel(false);
-        result.Outcome = TRunResult::LaunchFailed;
-        return result;
-    }
-    return Complete(result, settings.OutputDirText);
+    return result;
 }

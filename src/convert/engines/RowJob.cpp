@@ -1,0 +1,94 @@
+#include "RowJob.h"
+
+#include "tasks/AppContext.h"
+#include "tasks/TaskNode.h"
+#include "convert/engines/ConversionFrontEnd.h"
+#include "dvd/DiscLoader.h"
+#include "dvd/DiscView.h"
+
+#include <QCoreApplication>
+
+QString TRunServices::StageOneExe() const {
+    return Context.Paths.StageOneEncoder();
+}
+
+QString TRunServices::StageTwoExe() const {
+    return Context.Paths.StageTwoEncoder();
+}
+
+QString TRunServices::DiscDevice() const {
+    return View && View->IsValid() ? View->Path() : ExcludeTrailingSeparator(Context.DVDInformation.DiscPath);
+}
+
+bool TRunServices::OpenStream(TDvdStreamReader& reader, const TTaskNode& item, QString& problem) const {
+    // The library reads the disc as the list was read: through the view, whose information files passed the
+    // checks, so a damaged .IFO with a good .BUP is never handed to it. Messages name the disc itself.
+    reader.ShowDiscAs(Context.DVDInformation.DiscPath);
+    if (OpenRowStream(reader, DiscDevice(), item, Choices.Output))
+        return true;
+    problem = reader.Encrypted() ? reader.ErrorText() : "The disc cannot be read: " + reader.ErrorText();
+    return false;
+}
+
+void TRunServices::AddNotes(const QStringList& notes) {
+    const std::lock_guard lock(FLock);
+    for (const QString& note : notes)
+        if (!FNotes.contains(note))
+            FNotes << note;
+}
+
+QStringList TRunServices::Notes() const {
+    const std::lock_guard lock(FLock);
+    return FNotes;
+}
+
+void TRunServices::ClearNotes() {
+    const std::lock_guard lock(FLock);
+    FNotes.clear();
+}
+
+void TRunServices::QueueReport(const QString& caption, const QString& text) {
+    const std::lock_guard lock(FLock);
+    FReports.push_back({caption, text});
+}
+
+void TRunServices::ShowQueuedReports() {
+    QList<std::pair<QString, QString>> reports;
+    {
+        const std::lock_guard lock(FLock);
+        reports.swap(FReports);
+    }
+    for (const auto& [caption, text] : reports)
+        FrontEnd.ReportError(caption, text);
+}
+
+void TRowJob::Pump() {
+    if (OwnThread)
+        QCoreApplication::processEvents(); // this thread's own: its encoders' output
+    else
+        Run.FrontEnd.PumpEvents();
+}
+
+void TRowJob::Show() {
+    if (!OwnThread && Run.ShowProgress)
+        Run.ShowProgress();
+}
+
+void TRowJob::ShowHint() {
+    if (!OwnThread)
+        Run.FrontEnd.SetHintText(Hint);
+}
+
+void TRowJob::ShowEnd(bool converted) {
+    if (converted || Cancelled()) {
+        Work.Progress.ItemConverted();
+        Show();
+    }
+}
+
+void TRowJob::Report(const QString& caption, const QString& text) {
+    if (OwnThread)
+        Run.QueueReport(caption, text);
+    else
+        Run.FrontEnd.ReportError(caption, text);
+}

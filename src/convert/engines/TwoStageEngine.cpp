@@ -1,0 +1,216 @@
+// The stages of a row: the preparatory pass, stage one into the work file, stage two into a file of its own.
+#include "TwoStageEngine.h"
+
+#include "tasks/AppContext.h"
+#include "tasks/RunLeftovers.h"
+#include "convert/checks/FreeSpace.h"
+#include "convert/encoders/CommandLine.h"
+#include "convert/encoders/EncoderReading.h"
+#include "convert/encoders/StallWatch.h"
+#include "convert/engines/ConversionFrontEnd.h"
+#include "convert/engines/EncoderReports.h"
+#include "convert/engines/FinalEncoder.h"
+#include "convert/engines/OutputPlacing.h"
+#include "convert/engines/RowFacts.h"
+#include "convert/engines/RowJob.h"
+#include "convert/engines/StagesAtOnce.h"
+#include "convert/media/MediaLibrary.h"
+#include "dvd/DiscLoader.h"
+#include "profiles/IniFile.h"
+
+#include <QFileInfo>
+
+QString TTwoStageEngine::Refusal(const QString& profileName) const {
+    if (!FRun.Choices.Output.KeepAllStreams)
+        return {};
+    return "The profile \"" + profileName +
+           "\" copies the disc's streams, which only the Direct engine can do. "
+           "Please choose it on the Settings dialog's General page.";
+}
+
+QString TTwoStageEngine::CurrentWorkFile() const {
+    return FWorkFile.Owned() ? FWorkFile.Path()
+                             : IncludeTrailingSeparator(FRun.Context.WorkDir) + "temp-XXXXXX.avi";
+}
+
+TTwoStageCommands TTwoStageEngine::Commands() const {
+    return TTwoStageCommands(FRun, CurrentWorkFile());
+}
+
+// The work file of overlapped stages is a named pipe; where none can be made (a filesystem without them)
+// the stages run one after the other, and the run says so.
+bool TTwoStageEngine::MakeWorkPipe() {
+    QString error;
+    if (FWorkFile.CreatePipe(FRun.Context.WorkDir, RunLeftovers::WorkFilePattern(), error))
+        return true;
+    FOverlap = false;
+    FRun.AddNotes({"The stages ran one after the other: no named pipe can be made in the work folder (" + error +
+                   ")."});
+    return false;
+}
+
+bool TTwoStageEngine::BeginRun() {
+    FOverlap = FRun.Choices.Overlap;
+    if (FOverlap && MakeWorkPipe())
+        return true;
+    QString error;
+    if (FWorkFile.Create(FRun.Context.WorkDir, RunLeftovers::WorkFilePattern(), error))
+        return true;
+    FRun.FrontEnd.ReportError(kProductTitle, "The work file cannot be created.\n" + error);
+    return false;
+}
+
+TItemCommands TTwoStageEngine::Plan(const TTaskNode& item, const QString& output, const QString& stageOneText,
+                                    const QString& stageTwoText) {
+    const TTwoStageCommands commands = Commands();
+    QStringList notes;
+    return {output, commands.StageOneArguments(item, stageOneText),
+            commands.StageTwoArguments(item, stageTwoText, output, &notes), notes + commands.Notes(item)};
+}
+
+TRowOutcome TTwoStageEngine::Convert(TRowJob& job) {
+    const TTaskNode& item = job.Item;
+    QString& problem = job.Problem;
+    const double seconds = ItemSeconds(item);
+    const TTwoStageCommands commands = Commands();
+    job.AddNotes(commands.Notes(item));
+    problem = SpaceProblem(
+        FRun.Context.WorkDir, FOverlap ? 0 : WorkFileBytes(FRun.Context.MencOutputSettings, seconds),
+        QFileInfo(job.Output).absolutePath(), OutputFileBytes(SplitCommandLine(job.StageTwoText), seconds));
+    if (!problem.isEmpty())
+        return TRowOutcome::Failed;
+
+    // MEncoder reads the disc itself and would encode scrambled packs as they are: such a range is refused
+    // before anything starts.
+    if (TDvdStreamReader reader; !FRun.OpenStream(reader, item, problem) && reader.Encrypted())
+        return TRowOutcome::Failed;
+    problem.clear();
+    const bool opened = RunPreparatoryPass(job, TitleOf(item).Number);
+    if (job.Cancelled()) // Stop before stage one: it is not started
+        return TRowOutcome::Cancelled;
+    if (!opened)
+        return TRowOutcome::Failed;
+
+    const QStringList stageOne = commands.StageOneArguments(item, job.StageOneText);
+    job.Work.StageTwo.Terminate();
+    if (!FOverlap)
+        FWorkFile.Truncate(); // what an earlier item left must not pass for this one's
+    if (!job.Work.StageOne.Launch(FRun.StageOneExe(), stageOne)) {
+        job.Report(kProductTitle, ReinstallText() + "\n" + job.Work.StageOne.StartError());
+        problem = kStageOne + " could not be started: " + job.Work.StageOne.StartError();
+        return TRowOutcome::LaunchFailed;
+    }
+    // The output is measured with the media libraries at the end. They load meanwhile, beside stage one,
+    // which keeps one core busy, rather than beside stage two's encoder, which keeps them all.
+    PreloadMediaLibrary();
+    job.ShowHint();
+    bool converted = false;
+    if (FOverlap) {
+        TFinalEncoder stageTwo(job);
+        if (StartStageTwo(job, stageTwo))
+            converted = TStagesAtOnce(job, stageTwo, CurrentWorkFile()).Run();
+        else
+            job.Work.StageOne.Terminate(); // it waits for a reader that will not come
+    } else {
+        const bool stageOneDone = RunStageOne(job);
+        if (job.Cancelled())
+            return TRowOutcome::Cancelled;
+        converted = stageOneDone && RunStageTwo(job);
+    }
+    job.ShowEnd(converted);
+    if (job.Cancelled())
+        return TRowOutcome::Cancelled;
+    return converted ? TRowOutcome::Done : TRowOutcome::Failed;
+}
+
+bool TTwoStageEngine::RunPreparatoryPass(TRowJob& job, int titleNumber) {
+    const QString disc = FRun.DiscDevice();
+    TEncoderSlot& stageOne = job.Work.StageOne;
+    stageOne.Terminate();
+    // It opens the disc and ends: what it writes is not read. It runs in the work folder and names the run's
+    // own work file, so that whatever it might write can only land there.
+    const QFileInfo work(CurrentWorkFile());
+    if (!stageOne.Launch(
+            FRun.StageOneExe(),
+            {"dvd://" + QString::number(titleNumber), "-dvd-device", disc, "-o", work.fileName()},
+            work.absolutePath())) {
+        job.Report(kProductTitle, ReinstallText() + "\n" + stageOne.StartError());
+        return true; // stage one follows and reports for itself
+    }
+    TStallWatch watch(FRun.Choices.PreparatoryStallSeconds);
+    const bool ended =
+        ReadEncoder(stageOne, watch, [&job] { return job.Cancelled(); }, [](const QString&, int) {});
+    stageOne.Terminate();
+    if (!ended)
+        job.Problem = WithTail(kStageOne + " did not finish opening the disc within " +
+                               QString::number(watch.LimitSeconds()) + " s, so it was ended (stalled)",
+                               stageOne);
+    return ended;
+}
+
+bool TTwoStageEngine::RunStageOne(TRowJob& job) {
+    TEncoderSlot& stageOne = job.Work.StageOne;
+    const double length = ItemSeconds(job.Item);
+    double lastPosition = -1;
+    bool endedAtRangeEnd = false;
+    TStallWatch watch(FRun.Choices.StallSeconds);
+    // A stage one that has reported the end of its range and then falls silent is stuck there: end it.
+    const auto atRangeEnd = [&](qint64 silentMs) {
+        if (lastPosition >= length - 1.5 && lastPosition >= 0 && silentMs >= FRun.Choices.EndOfRangeSilenceMs) {
+            endedAtRangeEnd = true;
+            stageOne.Terminate();
+        }
+    };
+    const bool ended = ReadEncoder(
+        stageOne, watch, [&job] { return job.Cancelled(); },
+        [&](const QString& chunk, int read) {
+            double position = 0;
+            if (LastStageOnePosition(chunk, position)) {
+                lastPosition = position;
+                watch.Progress(position);
+            }
+            job.Work.Progress.StageOneChunk(chunk, read);
+            job.Show();
+        },
+        atRangeEnd);
+    job.Pump();
+    const bool exitedWell =
+        stageOne.ExitStatus() == QProcess::NormalExit && stageOne.ExitCode() == 0;
+    stageOne.Terminate();
+    if (!ended) {
+        job.Problem = Stalled(stageOne, kStageOne, watch);
+        return false;
+    }
+    if ((exitedWell || endedAtRangeEnd) && NonEmptyFile(CurrentWorkFile()))
+        return true;
+    job.Problem = Describe(stageOne, kStageOne);
+    return false;
+}
+
+// Stage two writes to a file of its own beside the output and replaces the output only when it succeeded.
+bool TTwoStageEngine::RunStageTwo(TRowJob& job) {
+    TFinalEncoder stageTwo(job);
+    if (!StartStageTwo(job, stageTwo))
+        return false;
+    TStallWatch watch(FRun.Choices.StallSeconds);
+    const bool ended = stageTwo.Read(watch);
+    if (job.Cancelled())
+        return false;
+    if (!ended) {
+        job.Work.StageTwo.Terminate();
+        job.Problem = Stalled(job.Work.StageTwo, kStageTwo, watch);
+        return false;
+    }
+    return stageTwo.Finish(kStageTwo);
+}
+
+bool TTwoStageEngine::StartStageTwo(TRowJob& job, TFinalEncoder& encoder) {
+    job.Work.Progress.StartStageTwo();
+    const TTwoStageCommands commands = Commands();
+    return encoder.Start([&](const QString& path) {
+        QStringList notes;
+        const QStringList args = commands.StageTwoArguments(job.Item, job.StageTwoText, path, &notes);
+        job.AddNotes(notes);
+        return args;
+    });
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "convert/stream/DvdStreamReader.h"
+
+#include <QString>
+#include <atomic>
+#include <thread>
+
+// Feeds the reader's stream into the encoder's standard input from a thread of its own, writing straight
+// into the pipe the encoder reads, so that the window's thread copies nothing. Made before the encoder: the
+// encoder's standard input is InputFd(). Start() once it runs. The pipe is closed when the stream ends, so
+// the encoder sees the end of its input; the writing also ends when the encoder closes its input (it has
+// ended) and soon after Stop(), even when the encoder reads nothing.
+class TDirectFeeder {
+public:
+    explicit TDirectFeeder(TDvdStreamReader& reader);
+    ~TDirectFeeder(); // stops and waits for the writing
+    TDirectFeeder(const TDirectFeeder&) = delete;
+    TDirectFeeder& operator=(const TDirectFeeder&) = delete;
+
+    int InputFd() const { return FReadEnd; } // -1 when the pipe could not be made: ErrorText() says why
+    void Start();
+    void Stop();
+    bool Writing() const { return FWriting; } // the thread has not ended yet (a read may hold it up)
+    void Finish(); // waits for the writing to end
+    bool Failed() const { return FFailed; } // the disc could not be read: ErrorText() says where
+    QString ErrorText() const { return FError; }
+
+private:
+    TDvdStreamReader& FReader;
+    int FReadEnd = -1, FWriteEnd = -1;
+    std::atomic<bool> FStop = false, FWriting = false;
+    std::thread FThread;
+    bool FFailed = false;
+    QString FError;
+};
