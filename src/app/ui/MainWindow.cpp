@@ -2,22 +2,21 @@
 
 #include "AboutForm.h"
 #include "BottomPanel.h"
+#include "DiscOpener.h"
 #include "ui/Dialogs.h"
 #include "EditDVDVolumeForm.h"
 #include "HintPanel.h"
+#include "MainToolBar.h"
 #include "PanelSplitter.h"
 #include "Pictures.h"
 #include "StartScreen.h"
 #include "TaskTree.h"
 #include "WindowPlacement.h"
+#include "WindowRun.h"
 #include "ui/WidgetNames.h"
 #include "app/HelpLinks.h"
 #include "tasks/ProductInfo.h"
-#include "app/StartupArguments.h"
 #include "dvd/DiscLoader.h"
-#include "dvd/DiscSource.h"
-#include "dvd/DvdAccess.h"
-#include "dvd/IfoReader.h"
 #include "dvd/ui/OpenDVDForm.h"
 #include "preview/VlcPlayback.h"
 #include "preview/ui/EditTimeForm.h"
@@ -29,13 +28,10 @@
 #include "profiles/ui/SizeForm.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QEventLoop>
-#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -47,7 +43,6 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTimer>
-#include <QToolBar>
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -55,8 +50,7 @@
 TMainForm::TMainForm(QWidget* parent, std::unique_ptr<TPowerControl> power, const QString& programDir,
                      const TDriveSources& drives, std::unique_ptr<TDvdPlayback> playback,
                      std::unique_ptr<TDesktopSignals> desktop)
-    : QMainWindow(parent), FPower(power ? std::move(power) : std::make_unique<TLogindPower>()),
-      FDesktop(desktop ? std::move(desktop) : std::make_unique<TFreedesktopSignals>()) {
+    : QMainWindow(parent) {
     setObjectName("MainForm");
     FContext.SetProgramDir(
         IncludeTrailingSeparator(programDir.isEmpty() ? QCoreApplication::applicationDirPath() : programDir));
@@ -74,11 +68,12 @@ TMainForm::TMainForm(QWidget* parent, std::unique_ptr<TPowerControl> power, cons
 
     FTasks = new TTaskListModel(FContext, this);
     FTasks->Pump = [] { QCoreApplication::processEvents(); };
-    FDriver = std::make_unique<TConversionDriver>(FContext, *FTasks, *this, FPower.get());
     // The preview's player comes before the panel that shows it.
     FPlayback = playback ? playback.release() : new TVlcPlayback({}, this);
     FPlayback->setParent(this);
-    BuildToolBar();
+    ToolBar1 = new TMainToolBar(this);
+    addToolBar(ToolBar1);
+    ConnectToolBar();
 
     auto* central = new QWidget(this);
     auto* columns = new QHBoxLayout(central);
@@ -96,7 +91,8 @@ TMainForm::TMainForm(QWidget* parent, std::unique_ptr<TPowerControl> power, cons
     FSplitter->setSizes({798 - kLeftMargin - TPanelSplitter::BarWidth - 200, 200});
     columns->addWidget(FSplitter, 1);
     setCentralWidget(central);
-    RestorePlacement();
+    const TWindowPlacement placement = TWindowPlacement::Read(FContext.Paths.PreferencesFile());
+    RestorePlacement(placement);
 
     connect(ltvTask->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { FTasks->SetFocusedRow(TTaskListModel::NodeOf(current)); });
@@ -138,12 +134,15 @@ TMainForm::TMainForm(QWidget* parent, std::unique_ptr<TPowerControl> power, cons
 
     // The dialogs, in the order the program has always made them.
     FOpenDVDForm = new TOpenDVDForm(this, drives);
-    connect(FOpenDVDForm, &TOpenDVDForm::DiscChosen, this,
-            [this](const QString& folder, const QString& label) {
-                FContext.DVDInformation.OutputPrefix = label;
-                OpenDiscFolder(folder);
-            });
-    connect(tbtnOpenDVD, &QAction::triggered, this, &TMainForm::tbtnOpenDVDClick);
+    FOpener = std::make_unique<TDiscOpener>(FContext, *FTasks, *PanHint, *ltvTask, *FOpenDVDForm, *this,
+                                            placement.LastFolder);
+    connect(FOpener.get(), &TDiscOpener::Opening, this, [this] {
+        panTaskArea->setCurrentWidget(ltvTask);
+        emit StopPreviewRequested();
+    });
+    connect(FOpener.get(), &TDiscOpener::Opened, this, &TMainForm::ShowOpenedDisc);
+    connect(FOpener.get(), &TDiscOpener::Failed, this,
+            [this](const QString& text) { FRun->ReportError(kProductTitle, text); });
     connect(ltvTask, &TTaskTree::OpenDVDRequested, this, &TMainForm::tbtnOpenDVDClick);
     FSettingForm = new TSettingForm(FContext, *this, profiles, this);
     connect(FSettingForm, &QDialog::finished, this, &TMainForm::UpdateTrackHint);
@@ -157,6 +156,10 @@ TMainForm::TMainForm(QWidget* parent, std::unique_ptr<TPowerControl> power, cons
         FContext.DVDInformation.OutputPrefix = prefix;
         FTasks->RefreshTexts();
     });
+    FRun = std::make_unique<TWindowRun>(
+        FContext, *FTasks, TRunViews{this, panBottom, panParams, PanHint, panPreview, FSettingForm},
+        std::move(power), std::move(desktop));
+    connect(FRun.get(), &TWindowRun::Converting, this, &TMainForm::SetConverting);
 }
 
 TMainForm::~TMainForm() = default;
@@ -165,55 +168,18 @@ QTreeView* TMainForm::TaskView() const {
     return ltvTask;
 }
 
-void TMainForm::BuildToolBar() {
-    ToolBar1 = Named(addToolBar("ToolBar1"), "ToolBar1");
-    ToolBar1->setMovable(false);
-    ToolBar1->setFloatable(false);
-    ToolBar1->setIconSize({48, 48});
-    ToolBar1->setFixedHeight(76);
-    ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    ToolBar1->setContextMenuPolicy(Qt::PreventContextMenu);
-    ToolBar1->setStyleSheet(
-        "QToolBar#ToolBar1 { border: none; spacing: 2px; padding: 10px 6px;"
-        " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fdfeff,"
-        " stop:1 #dfe7f1); border-bottom: 1px solid #b9c6d6; }"
-        "QToolBar#ToolBar1 QToolButton { border: 1px solid transparent; border-radius: 4px; }"
-        "QToolBar#ToolBar1 QToolButton:hover { border-color: #8fb1d9; background: #eaf3fd; }"
-        "QToolBar#ToolBar1 QToolButton:pressed { background: #d4e6fa; }");
-    const auto button = [this](const char* picture, const char* hint, const char* name) {
-        QAction* action = ToolBar1->addAction(Pictures::ToolIcon(picture), hint);
-        action->setObjectName(name);
-        action->setToolTip(hint);
-        action->setStatusTip(hint);
-        ToolBar1->widgetForAction(action)->setFixedSize(67, 54);
-        ToolBar1->widgetForAction(action)->setObjectName(QStringLiteral("%1Button").arg(name));
-        return action;
-    };
-    tbtnOpenDVD = button("open-dvd", "Open a DVD", "tbtnOpenDVD");
-    tbtnOpenDir = button("open-dir", "Open a Directory", "tbtnOpenDir");
-    tbtnOpenImage = button("open-image", "Open a Disc Image (.iso)", "tbtnOpenImage");
-    ToolBar1->addSeparator();
-    tbtnStart = button("start", "Start to rip", "tbtnStart");
-    tbtnStop = button("stop", "Stop ripping", "tbtnStop");
-    ToolBar1->addSeparator();
-    tbtnTrim = button("trim", "Specify the Start and End Time for ripping", "tbtnTrim");
-    tbtnSetting = button("setting", "Preference & Settings", "tbtnSetting");
-    ToolBar1->addSeparator();
-    tbtnAbout = button("about", "About", "tbtnAbout");
-    tbtnHelp = button("help", "Help", "tbtnHelp");
-    tbtnWebsite = button("website", "Visit our website", "tbtnWebsite");
-    tbtnStart->setEnabled(false);
-    tbtnStop->setEnabled(false);
-    tbtnTrim->setEnabled(false);
-    connect(tbtnOpenDir, &QAction::triggered, this, &TMainForm::tbtnOpenDirClick);
-    connect(tbtnOpenImage, &QAction::triggered, this, &TMainForm::tbtnOpenImageClick);
-    connect(tbtnStart, &QAction::triggered, this, &TMainForm::tbtnStartClick);
-    connect(tbtnStop, &QAction::triggered, this, &TMainForm::tbtnStopClick);
-    connect(tbtnTrim, &QAction::triggered, this, &TMainForm::TrimRequested);
-    connect(tbtnSetting, &QAction::triggered, this, [this] { FSettingForm->ShowGeneralPage(); });
-    connect(tbtnAbout, &QAction::triggered, this, &TMainForm::tbtnAboutClick);
-    connect(tbtnHelp, &QAction::triggered, this, &TMainForm::tbtnHelpClick);
-    connect(tbtnWebsite, &QAction::triggered, this, &TMainForm::tbtnWebsiteClick);
+// The toolbar's buttons press the window's handlers.
+void TMainForm::ConnectToolBar() {
+    connect(ToolBar1->tbtnOpenDVD, &QAction::triggered, this, &TMainForm::tbtnOpenDVDClick);
+    connect(ToolBar1->tbtnOpenDir, &QAction::triggered, this, &TMainForm::tbtnOpenDirClick);
+    connect(ToolBar1->tbtnOpenImage, &QAction::triggered, this, &TMainForm::tbtnOpenImageClick);
+    connect(ToolBar1->tbtnStart, &QAction::triggered, this, &TMainForm::tbtnStartClick);
+    connect(ToolBar1->tbtnStop, &QAction::triggered, this, &TMainForm::tbtnStopClick);
+    connect(ToolBar1->tbtnTrim, &QAction::triggered, this, &TMainForm::TrimRequested);
+    connect(ToolBar1->tbtnSetting, &QAction::triggered, this, [this] { FSettingForm->ShowGeneralPage(); });
+    connect(ToolBar1->tbtnAbout, &QAction::triggered, this, &TMainForm::tbtnAboutClick);
+    connect(ToolBar1->tbtnHelp, &QAction::triggered, this, &TMainForm::tbtnHelpClick);
+    connect(ToolBar1->tbtnWebsite, &QAction::triggered, this, &TMainForm::tbtnWebsiteClick);
 }
 
 QWidget* TMainForm::BuildMainPanel() {
@@ -266,9 +232,7 @@ QWidget* TMainForm::BuildBottomPanel() {
 }
 
 // The place, size and panel width the window had when it last closed, where they still fit a screen.
-void TMainForm::RestorePlacement() {
-    const TWindowPlacement saved = TWindowPlacement::Read(FContext.Paths.PreferencesFile());
-    FLastFolder = saved.LastFolder;
+void TMainForm::RestorePlacement(const TWindowPlacement& saved) {
     const QRect frame = OnSomeScreen(saved.Frame);
     if (!frame.isNull()) {
         resize(frame.size().expandedTo(minimumSizeHint()));
@@ -292,7 +256,7 @@ void TMainForm::SavePlacement() {
     const QRect normal = placement.Maximized ? normalGeometry() : geometry();
     placement.Frame = QRect(normal.topLeft() - (geometry().topLeft() - pos()), normal.size());
     placement.PanelWidth = panProfile->width();
-    placement.LastFolder = FLastFolder;
+    placement.LastFolder = FOpener->LastFolder();
     placement.Write(FContext.Paths.PreferencesFile());
 }
 
@@ -308,17 +272,13 @@ void TMainForm::showEvent(QShowEvent* event) {
     }
     edtOutputDir->setText(ini.ReadString("Main", "Output Path", FContext.Paths.DefaultOutputDir()));
     if (!FStartProblem.isEmpty())
-        ReportError(kProductTitle, FStartProblem);
+        FRun->ReportError(kProductTitle, FStartProblem);
     if (!FProfilesProblem.isEmpty())
-        ReportError(kProductTitle, FProfilesProblem);
+        FRun->ReportError(kProductTitle, FProfilesProblem);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-    if (FDriver->Running()) {
-        // Closing during a run ends the encoders; the driver then removes the work file.
-        FClosing = true;
-        FDriver->Stop();
-    }
+    FRun->StopOnClose();
     try {
         TIniFile ini(FContext.Paths.PreferencesFile());
         ini.WriteInteger("Main", "Profile", cmbProfile->currentIndex());
@@ -342,7 +302,7 @@ void TMainForm::cmbProfileChange() {
     panParams->ShowRows(grids);
     FTasks->RefreshTexts();
     if (!load.Error.isEmpty())
-        ReportError(kProductTitle, load.Error);
+        FRun->ReportError(kProductTitle, load.Error);
 }
 
 void TMainForm::ShowChoices(const TChoiceLists& choices) {
@@ -404,64 +364,29 @@ void TMainForm::HideHintPanel() {
 }
 
 void TMainForm::OpenDiscFolder(const QString& path) {
-    if (FLoading) // a drop or a second command while a disc is loading waits for nothing: it is dropped
-        return;
-    FLoading = true;
-    panTaskArea->setCurrentWidget(ltvTask);
-    emit StopPreviewRequested();
-    FTasks->Clear();
-    ShowHintPanel(QStringLiteral("Opening the DVD.   Please wait...."));
-    // Let the hint panel grow before the load; the window keeps handling events meanwhile.
-    if (PanHint->Animating() && isVisible()) {
-        QEventLoop grown;
-        connect(PanHint, &THintPanel::Grown, &grown, &QEventLoop::quit);
-        QTimer::singleShot(600, &grown, &QEventLoop::quit);
-        grown.exec();
-    }
-    auto library = CreateDvdReadAccess();
-    try {
-        const TLoadResult result =
-            LoadDisc(path, FContext, *FTasks, *library, [] { QCoreApplication::processEvents(); });
-        HideHintPanel();
-        if (!result.LibraryOpened)
-            ReportError(kProductTitle, result.LibraryError);
-    } catch (const EIfoError& e) {
-        HideHintPanel();
-        FTasks->Clear();
-        FLoading = false;
-        ReportError(kProductTitle, QString::fromStdString(e.what()));
-        return;
-    }
-    FTasks->CheckLongestTitle();
+    FOpener->OpenDiscFolder(path);
+}
+
+void TMainForm::OpenCommandLine(const QStringList& arguments) {
+    FOpener->OpenCommandLine(arguments);
+}
+
+bool TMainForm::OpenDroppedItems(const QList<QUrl>& urls) {
+    return FOpener->OpenDroppedItems(urls);
+}
+
+void TMainForm::ShowOpenedDisc() {
     // The caption names the disc the list shows: an image or a drive by its path, a folder by its own.
     setWindowTitle(FTasks->IsEmpty() ? FCaption
                                      : FCaption + " - " + ExcludeTrailingSeparator(FContext.DVDInformation.DiscPath));
     if (!FTasks->IsEmpty()) {
         ltvTask->scrollTo(FTasks->index(0, 0), QAbstractItemView::PositionAtCenter);
-        tbtnStart->setEnabled(true);
-        tbtnTrim->setEnabled(true);
+        ToolBar1->DiscListed();
     }
-    FLoading = false;
-}
-
-void TMainForm::OpenCommandLine(const QStringList& arguments) {
-    for (const QString& folder : DiscFoldersOf(arguments))
-        OpenDiscFolder(folder);
-}
-
-bool TMainForm::OpenDroppedItems(const QList<QUrl>& urls) {
-    if (!ltvTask->isEnabled() || urls.isEmpty() || !urls.first().isLocalFile())
-        return false;
-    const QString folder = DiscFolderOf(urls.first().toLocalFile());
-    if (folder.isEmpty())
-        return false;
-    OpenDiscFolder(folder);
-    return true;
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
-    const QList<QUrl> urls = event->mimeData()->urls();
-    if (ltvTask->isEnabled() && !urls.isEmpty() && urls.first().isLocalFile())
+    if (FOpener->AcceptsDrop(event->mimeData()->urls()))
         event->acceptProposedAction();
 }
 
@@ -473,29 +398,17 @@ void TMainForm::dropEvent(QDropEvent* event) {
 }
 
 void TMainForm::tbtnOpenDVDClick() {
-    FOpenDVDForm->show();
+    FOpener->OpenDrive();
 }
 
 void TMainForm::tbtnOpenDirClick() {
     emit StopPreviewRequested();
-    const QString dir = Dialogs::ChooseFolder(this, "Please specify a DVD-ROM", FLastFolder);
-    if (!dir.isEmpty() && QFileInfo(dir).isDir()) {
-        FLastFolder = dir;
-        OpenDiscFolder(IncludeTrailingSeparator(dir));
-    }
+    FOpener->OpenDirectory();
 }
 
 void TMainForm::tbtnOpenImageClick() {
     emit StopPreviewRequested();
-    const QString image = Dialogs::ChooseOpenFile(this, "Please specify a DVD image",
-                                                  "DVD images (*.[iI][sS][oO]);;All files (*)");
-    if (image.isEmpty())
-        return;
-    if (!IsDiscFile(image)) {
-        ReportError(kProductTitle, image + ": not a DVD image (neither an .iso file nor a UDF volume)");
-        return;
-    }
-    OpenDiscFolder(image);
+    FOpener->OpenImage();
 }
 
 void TMainForm::bbtnBrowserClick() {
@@ -507,9 +420,9 @@ void TMainForm::bbtnBrowserClick() {
 void TMainForm::bbtnOpenClick() {
     const QString path = edtOutputDir->text();
     if (!QFileInfo(path).isDir())
-        ReportError(kProductTitle, "This folder does not exist:\n\n" + path);
+        FRun->ReportError(kProductTitle, "This folder does not exist:\n\n" + path);
     else
-        OpenFolder(path);
+        FRun->OpenFolder(path);
 }
 
 void TMainForm::pmiDVDVolumeClick() {
@@ -537,64 +450,22 @@ void TMainForm::tbtnTrimClick() {
     FEditTimeForm->tbtnTrimClick(FTasks->FocusedRow());
 }
 
+TConversionDriver& TMainForm::Driver() {
+    return FRun->Driver();
+}
+
 void TMainForm::tbtnStartClick() {
-    const TRunResult result =
-        FDriver->Start({edtOutputDir->text(), cmbProfile->currentText(), panParams->Rows()});
-    if (result.Outcome == TRunResult::LaunchFailed)
-        RunEnded(result);
-    else if (FTaskBarPercent >= 0) { // a cancelled run
-        FDesktop->SetTaskBarProgress(0, false);
-        FTaskBarPercent = -1;
-    }
-}
-
-void TMainForm::RunEnded(const TRunResult& result) {
-    if (FTaskBarPercent >= 0) {
-        FDesktop->SetTaskBarProgress(0, false);
-        FTaskBarPercent = -1;
-    }
-    NotifyRunEnd(result);
-}
-
-void TMainForm::NotifyRunEnd(const TRunResult& result) {
-    if (isActiveWindow() || FClosing)
-        return;
-    const auto names = [](const QStringList& paths) {
-        QStringList shown;
-        for (const QString& path : paths)
-            shown << QFileInfo(path).fileName();
-        return shown.join('\n');
-    };
-    QStringList failed;
-    for (const TItemFailure& failure : result.Failures)
-        failed << failure.Output;
-    switch (result.Outcome) {
-    case TRunResult::Completed:
-        FDesktop->Notify(
-            "Conversion completed",
-            result.Outputs.isEmpty() ? QStringLiteral("No file was written.") : names(result.Outputs), false);
-        break;
-    case TRunResult::CompletedWithFailures:
-        FDesktop->Notify(
-            result.AllFailed() ? "Conversion failed" : "Conversion finished with failures",
-            "Failed:\n" + names(failed) +
-                (result.Outputs.isEmpty() ? QString() : "\nConverted:\n" + names(result.Outputs)),
-            true);
-        break;
-    case TRunResult::LaunchFailed:
-        FDesktop->Notify("Conversion failed",
-                         failed.isEmpty() ? QStringLiteral("An encoder could not be started.")
-                                          : "Failed:\n" + names(failed),
-                         true);
-        break;
-    case TRunResult::Refused:
-    case TRunResult::Cancelled: // the user's own doing, or a message already waits in the window
-        break;
-    }
+    FRun->Start();
 }
 
 void TMainForm::tbtnStopClick() {
-    FDriver->Stop();
+    FRun->Stop();
+}
+
+void TMainForm::SetConverting(bool converting) {
+    ToolBar1->SetConverting(converting);
+    ltvTask->setEnabled(!converting);
+    panProfile->setEnabled(!converting);
 }
 
 QString TMainForm::OutputDirText() const {
@@ -608,89 +479,4 @@ QString TMainForm::SelectedProfileText() const {
 }
 int TMainForm::SelectedProfileIndex() const {
     return cmbProfile->currentIndex();
-}
-
-void TMainForm::Inform(const QString& caption, const QString& text) {
-    if (!FClosing)
-        Dialogs::Message(this, caption, text, Dialogs::TIcon::Information);
-}
-
-void TMainForm::ReportError(const QString& caption, const QString& text) {
-    if (!FClosing)
-        Dialogs::Message(this, caption, text, Dialogs::TIcon::Critical);
-}
-
-bool TMainForm::AskYesNo(const QString& caption, const QString& text) {
-    return Dialogs::Message(this, caption, text, Dialogs::TIcon::Question, Dialogs::TButtons::YesNo) ==
-           Dialogs::TAnswer::Yes;
-}
-
-void TMainForm::FocusOutputPath() {
-    edtOutputDir->setFocus();
-}
-void TMainForm::FocusProfileList() {
-    cmbProfile->setFocus();
-}
-
-void TMainForm::SetConverting(bool converting) {
-    for (QAction* action : {tbtnOpenDVD, tbtnOpenDir, tbtnOpenImage, tbtnStart, tbtnTrim, tbtnSetting})
-        action->setEnabled(!converting);
-    tbtnStop->setEnabled(converting);
-    ltvTask->setEnabled(!converting);
-    panProfile->setEnabled(!converting);
-}
-
-void TMainForm::LockInterface() {
-    panPreview->Stop();
-    SetConverting(true);
-    ShowHintPanel("Preparing to convert. Please wait...");
-    PanHint->chkTurnoff->setChecked(FSettingForm->AutoTurnOff());
-    PanHint->chkTurnoff->show();
-}
-
-void TMainForm::UnlockInterface() {
-    SetConverting(false);
-    HideHint();
-}
-
-void TMainForm::ShowProgressPanel(bool shown) {
-    panBottom->ShowProgressPanel(shown);
-}
-
-void TMainForm::SetHintText(const QString& text) {
-    PanHint->SetText(text);
-}
-void TMainForm::HideHint() {
-    HideHintPanel();
-}
-
-void TMainForm::ShowProgress(const TProgressFigures& f) {
-    if (FDriver->Running() && f.TotalBar != FTaskBarPercent) {
-        FTaskBarPercent = f.TotalBar;
-        FDesktop->SetTaskBarProgress(f.TotalBar / 100.0, true);
-    }
-    panBottom->ShowFigures(f);
-}
-
-TPreferences::TOverwritePolicy TMainForm::OverwritePolicy() {
-    return FSettingForm->Policy();
-}
-bool TMainForm::AutoExit() {
-    return FSettingForm->AutoExit();
-}
-bool TMainForm::AutoOpenDir() {
-    return FSettingForm->AutoOpenDir();
-}
-bool TMainForm::TurnOffChecked() {
-    return PanHint->chkTurnoff->isChecked();
-}
-void TMainForm::CloseWindow() {
-    close();
-}
-void TMainForm::OpenFolder(const QString& path) {
-    if (!FClosing)
-        Dialogs::OpenExternally(this, kProductTitle, QUrl::fromLocalFile(path), "the folder");
-}
-void TMainForm::PumpEvents() {
-    QCoreApplication::processEvents();
 }

@@ -2,7 +2,6 @@
 
 #include "tasks/AppContext.h"
 #include "app/DesktopSignals.h"
-#include "app/LogindPower.h"
 #include "app/SleepLock.h"
 #include "tasks/TaskListModel.h"
 #include "convert/run/ConversionDriver.h"
@@ -14,29 +13,32 @@
 #include <QMainWindow>
 #include <memory>
 
-class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QStackedWidget;
-class QToolBar;
 class QTreeView;
 class QWidget;
 class TAboutForm;
 class TBottomPanel;
+class TDiscOpener;
 class TEditTimeForm;
 class TEditDVDVolumeForm;
 class TOpenDVDForm;
 class THintPanel;
+class TMainToolBar;
 class TPanelSplitter;
 class TParamPanel;
 class TSizeForm;
 class TStartScreen;
 class TTaskTree;
+class TWindowRun;
+struct TWindowPlacement;
 
 // The program's window: the task list of the opened disc, the row choices, the profile with its
-// parameter grids, the output folder, and the conversion with its progress.
-class TMainForm : public QMainWindow, public TConversionFrontEnd, public TSettingsHost, public TPreviewHost {
+// parameter grids, the output folder, and the conversion with its progress. Opening a disc (TDiscOpener)
+// and a run (TWindowRun) have classes of their own; the window lays out their views and wires them.
+class TMainForm : public QMainWindow, public TSettingsHost, public TPreviewHost {
     Q_OBJECT
 public:
     // power: what turns the computer off after a run, the login manager when none is given; programDir:
@@ -76,7 +78,7 @@ public:
     void HoldSleepLock(std::unique_ptr<TSleepLock> lock) { FSleepLock = std::move(lock); }
     const TSleepLock* SleepLock() const { return FSleepLock.get(); }
     TParamPanel* Params() const { return panParams; }
-    TConversionDriver& Driver() { return *FDriver; }
+    TConversionDriver& Driver();
 
     void tbtnStartClick();
     void tbtnStopClick();
@@ -110,27 +112,6 @@ public:
     int SelectedProfileIndex() const override;
     void ReloadProfile() override { cmbProfileChange(); }
 
-    // TConversionFrontEnd
-    void Inform(const QString& caption, const QString& text) override;
-    void ReportError(const QString& caption, const QString& text) override;
-    bool AskYesNo(const QString& caption, const QString& text) override;
-    void FocusOutputPath() override;
-    void FocusProfileList() override;
-    void LockInterface() override;
-    void UnlockInterface() override;
-    void ShowProgressPanel(bool shown) override;
-    void SetHintText(const QString& text) override;
-    void HideHint() override;
-    void ShowProgress(const TProgressFigures& figures) override;
-    TPreferences::TOverwritePolicy OverwritePolicy() override;
-    bool AutoExit() override;
-    bool AutoOpenDir() override;
-    bool TurnOffChecked() override;
-    void CloseWindow() override;
-    void OpenFolder(const QString& path) override;
-    void PumpEvents() override;
-    void RunEnded(const TRunResult& result) override;
-
 signals:
     // A double click on a row, and a disc about to be opened; the preview player follows them.
     void PlayRequested();
@@ -145,26 +126,24 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    void BuildToolBar();
+    void ConnectToolBar();
     QWidget* BuildMainPanel();
     QWidget* BuildBottomPanel();
     QWidget* BuildProfilePanel();
+    // The load is over: the caption names the disc, and its rows can be converted.
+    void ShowOpenedDisc();
     void ShowChoices(const TChoiceLists& choices);
     // Says beside the audio and subtitle choices when the saved engine cannot keep every track.
     void UpdateTrackHint();
     void SetConverting(bool converting);
-    void RestorePlacement();
+    void RestorePlacement(const TWindowPlacement& saved);
     // Throws EIniWriteError.
     void SavePlacement();
-    // Tells the desktop how a run ended, when the user is looking elsewhere.
-    void NotifyRunEnd(const TRunResult& result);
 
     TAppContext FContext;
     TTaskListModel* FTasks = nullptr;
-    std::unique_ptr<TPowerControl> FPower;
-    std::unique_ptr<TDesktopSignals> FDesktop;
-    int FTaskBarPercent = -1; // what the task bar entry shows; -1 nothing
-    std::unique_ptr<TConversionDriver> FDriver;
+    std::unique_ptr<TDiscOpener> FOpener;
+    std::unique_ptr<TWindowRun> FRun;
     TSettingForm* FSettingForm = nullptr;
     TSizeForm* FSizeForm = nullptr;
     TOpenDVDForm* FOpenDVDForm = nullptr;
@@ -175,25 +154,12 @@ private:
     std::unique_ptr<TSleepLock> FSleepLock;
     bool FShowingChoices = false;
     bool FShownOnce = false;
-    bool FClosing = false;
-    bool FLoading = false;
     QString FProfilesProblem; // why the profile list is empty when its folder is missing or unreadable
     QString FStartProblem;    // a user folder that could not be made
-    QString FLastFolder;      // the folder last chosen with Open a Directory
     static constexpr int kLeftMargin = 10; // the strip left of the task list
 
-    QToolBar* ToolBar1 = nullptr;
-    QAction* tbtnOpenDVD = nullptr;
-    QAction* tbtnOpenDir = nullptr;
-    QAction* tbtnOpenImage = nullptr;
+    TMainToolBar* ToolBar1 = nullptr;
     QString FCaption; // the window's caption while no disc is listed
-    QAction* tbtnStart = nullptr;
-    QAction* tbtnStop = nullptr;
-    QAction* tbtnTrim = nullptr;
-    QAction* tbtnSetting = nullptr;
-    QAction* tbtnAbout = nullptr;
-    QAction* tbtnHelp = nullptr;
-    QAction* tbtnWebsite = nullptr;
     TPanelSplitter* FSplitter = nullptr;
     QStackedWidget* panTaskArea = nullptr;
     TStartScreen* panbg = nullptr;

@@ -1,0 +1,173 @@
+#include "WindowRun.h"
+
+#include "BottomPanel.h"
+#include "HintPanel.h"
+#include "app/LogindPower.h"
+#include "preview/ui/PreviewPanel.h"
+#include "profiles/ui/ParamPanel.h"
+#include "profiles/ui/SettingForm.h"
+#include "tasks/ProductInfo.h"
+#include "ui/Dialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QUrl>
+#include <QWidget>
+
+TWindowRun::TWindowRun(TAppContext& context, TTaskListModel& tasks, const TRunViews& views,
+                       std::unique_ptr<TPowerControl> power, std::unique_ptr<TDesktopSignals> desktop)
+    : FViews(views), FPower(power ? std::move(power) : std::make_unique<TLogindPower>()),
+      FDesktop(desktop ? std::move(desktop) : std::make_unique<TFreedesktopSignals>()),
+      FDriver(std::make_unique<TConversionDriver>(context, tasks, *this, FPower.get())) {}
+
+TWindowRun::~TWindowRun() = default;
+
+void TWindowRun::Start() {
+    const TRunResult result =
+        FDriver->Start({FViews.Bottom->edtOutputDir->text(), FViews.Bottom->cmbProfile->currentText(),
+                        FViews.Params->Rows()});
+    if (result.Outcome == TRunResult::LaunchFailed)
+        RunEnded(result);
+    else
+        HideTaskBarProgress(); // left showing by a cancelled run
+}
+
+void TWindowRun::Stop() {
+    FDriver->Stop();
+}
+
+void TWindowRun::StopOnClose() {
+    if (FDriver->Running()) {
+        FClosing = true;
+        FDriver->Stop();
+    }
+}
+
+void TWindowRun::RunEnded(const TRunResult& result) {
+    HideTaskBarProgress();
+    NotifyRunEnd(result);
+}
+
+void TWindowRun::HideTaskBarProgress() {
+    if (FTaskBarPercent >= 0) {
+        FDesktop->SetTaskBarProgress(0, false);
+        FTaskBarPercent = -1;
+    }
+}
+
+void TWindowRun::NotifyRunEnd(const TRunResult& result) {
+    if (FViews.Window->isActiveWindow() || FClosing)
+        return;
+    const auto names = [](const QStringList& paths) {
+        QStringList shown;
+        for (const QString& path : paths)
+            shown << QFileInfo(path).fileName();
+        return shown.join('\n');
+    };
+    QStringList failed;
+    for (const TItemFailure& failure : result.Failures)
+        failed << failure.Output;
+    switch (result.Outcome) {
+    case TRunResult::Completed:
+        FDesktop->Notify(
+            "Conversion completed",
+            result.Outputs.isEmpty() ? QStringLiteral("No file was written.") : names(result.Outputs), false);
+        break;
+    case TRunResult::CompletedWithFailures:
+        FDesktop->Notify(
+            result.AllFailed() ? "Conversion failed" : "Conversion finished with failures",
+            "Failed:\n" + names(failed) +
+                (result.Outputs.isEmpty() ? QString() : "\nConverted:\n" + names(result.Outputs)),
+            true);
+        break;
+    case TRunResult::LaunchFailed:
+        FDesktop->Notify("Conversion failed",
+                         failed.isEmpty() ? QStringLiteral("An encoder could not be started.")
+                                          : "Failed:\n" + names(failed),
+                         true);
+        break;
+    case TRunResult::Refused:
+    case TRunResult::Cancelled: // the user's own doing, or a message already waits in the window
+        break;
+    }
+}
+
+void TWindowRun::Inform(const QString& caption, const QString& text) {
+    if (!FClosing)
+        Dialogs::Message(FViews.Window, caption, text, Dialogs::TIcon::Information);
+}
+
+void TWindowRun::ReportError(const QString& caption, const QString& text) {
+    if (!FClosing)
+        Dialogs::Message(FViews.Window, caption, text, Dialogs::TIcon::Critical);
+}
+
+bool TWindowRun::AskYesNo(const QString& caption, const QString& text) {
+    return Dialogs::Message(FViews.Window, caption, text, Dialogs::TIcon::Question,
+                            Dialogs::TButtons::YesNo) == Dialogs::TAnswer::Yes;
+}
+
+void TWindowRun::FocusOutputPath() {
+    FViews.Bottom->edtOutputDir->setFocus();
+}
+void TWindowRun::FocusProfileList() {
+    FViews.Bottom->cmbProfile->setFocus();
+}
+
+void TWindowRun::LockInterface() {
+    FViews.Preview->Stop();
+    emit Converting(true);
+    FViews.Hint->ShowHint("Preparing to convert. Please wait...");
+    FViews.Hint->chkTurnoff->setChecked(FViews.Settings->AutoTurnOff());
+    FViews.Hint->chkTurnoff->show();
+}
+
+void TWindowRun::UnlockInterface() {
+    emit Converting(false);
+    HideHint();
+}
+
+void TWindowRun::ShowProgressPanel(bool shown) {
+    FViews.Bottom->ShowProgressPanel(shown);
+}
+
+void TWindowRun::SetHintText(const QString& text) {
+    FViews.Hint->SetText(text);
+}
+void TWindowRun::HideHint() {
+    FViews.Hint->HideHint();
+}
+
+void TWindowRun::ShowProgress(const TProgressFigures& f) {
+    if (FDriver->Running() && f.TotalBar != FTaskBarPercent) {
+        FTaskBarPercent = f.TotalBar;
+        FDesktop->SetTaskBarProgress(f.TotalBar / 100.0, true);
+    }
+    FViews.Bottom->ShowFigures(f);
+}
+
+TPreferences::TOverwritePolicy TWindowRun::OverwritePolicy() {
+    return FViews.Settings->Policy();
+}
+bool TWindowRun::AutoExit() {
+    return FViews.Settings->AutoExit();
+}
+bool TWindowRun::AutoOpenDir() {
+    return FViews.Settings->AutoOpenDir();
+}
+bool TWindowRun::TurnOffChecked() {
+    return FViews.Hint->chkTurnoff->isChecked();
+}
+void TWindowRun::CloseWindow() {
+    FViews.Window->close();
+}
+void TWindowRun::OpenFolder(const QString& path) {
+    if (!FClosing)
+        Dialogs::OpenExternally(FViews.Window, kProductTitle, QUrl::fromLocalFile(path), "the folder");
+}
+void TWindowRun::PumpEvents() {
+    QCoreApplication::processEvents();
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "app/DesktopSignals.h"
+#include "convert/ConversionDriver.h"
+
+#include <QObject>
+#include <memory>
+
+class QWidget;
+class TBottomPanel;
+class THintPanel;
+class TParamPanel;
+class TPreviewPanel;
+class TSettingForm;
+
+// The parts of the window a run reads its choices from and shows itself in.
+struct TRunViews {
+    QWidget* Window = nullptr; // the parent of messages; closed by the run when asked to
+    TBottomPanel* Bottom = nullptr;
+    TParamPanel* Params = nullptr;
+    THintPanel* Hint = nullptr;
+    TPreviewPanel* Preview = nullptr;
+    TSettingForm* Settings = nullptr;
+};
+
+// A conversion as the window runs it: Start and Stop, the driver's messages and questions, the hint panel
+// and the progress bars in the bottom panel while it runs, the task bar's progress, and how it ended told
+// to the desktop when the user is looking elsewhere.
+class TWindowRun : public QObject, public TConversionFrontEnd {
+    Q_OBJECT
+public:
+    // power: what turns the computer off after a run, the login manager when none is given; desktop: where
+    // the end of a run and its progress are told, the freedesktop services when none is given.
+    TWindowRun(TAppContext& context, TTaskListModel& tasks, const TRunViews& views,
+               std::unique_ptr<TPowerControl> power, std::unique_ptr<TDesktopSignals> desktop);
+    ~TWindowRun() override;
+
+    TConversionDriver& Driver() { return *FDriver; }
+    // Converts the checked rows with the bottom panel's output folder and profile and the parameter rows.
+    void Start();
+    void Stop();
+    // The window is closing: a running conversion is stopped (the driver then removes the work file), and
+    // from then on nothing more is shown.
+    void StopOnClose();
+
+    // TConversionFrontEnd
+    void Inform(const QString& caption, const QString& text) override;
+    void ReportError(const QString& caption, const QString& text) override;
+    bool AskYesNo(const QString& caption, const QString& text) override;
+    void FocusOutputPath() override;
+    void FocusProfileList() override;
+    void LockInterface() override;
+    void UnlockInterface() override;
+    void ShowProgressPanel(bool shown) override;
+    void SetHintText(const QString& text) override;
+    void HideHint() override;
+    void ShowProgress(const TProgressFigures& figures) override;
+    TPreferences::TOverwritePolicy OverwritePolicy() override;
+    bool AutoExit() override;
+    bool AutoOpenDir() override;
+    bool TurnOffChecked() override;
+    void CloseWindow() override;
+    void OpenFolder(const QString& path) override;
+    void PumpEvents() override;
+    void RunEnded(const TRunResult& result) override;
+
+signals:
+    // A run begins (true) or is over (false): the window disables and enables its controls.
+    void Converting(bool converting);
+
+private:
+    void HideTaskBarProgress();
+    // Tells the desktop how a run ended, when the user is looking elsewhere.
+    void NotifyRunEnd(const TRunResult& result);
+
+    TRunViews FViews;
+    std::unique_ptr<TPowerControl> FPower;
+    std::unique_ptr<TDesktopSignals> FDesktop;
+    int FTaskBarPercent = -1; // what the task bar entry shows; -1 nothing
+    std::unique_ptr<TConversionDriver> FDriver;
+    bool FClosing = false;
+};
