@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/DesktopSignals.h"
-#include "convert/ConversionDriver.h"
+#include "convert/run/ConversionDriver.h"
 
 #include <QObject>
 #include <memory>
