@@ -19,6 +19,7 @@
 #include "dvd/DvdAccess.h"
 #include "dvd/IfoReader.h"
 #include "dvd/ui/OpenDVDForm.h"
+#include "dvd/ui/SaveImageDialog.h"
 #include "preview/VlcPlayback.h"
 #include "preview/ui/EditTimeForm.h"
 #include "profiles/IniFile.h"
@@ -192,6 +193,9 @@ void TMainForm::BuildToolBar() {
     tbtnOpenDVD = button("open-dvd", "Open a DVD", "tbtnOpenDVD");
     tbtnOpenDir = button("open-dir", "Open a Directory", "tbtnOpenDir");
     tbtnOpenImage = button("open-image", "Open a Disc Image (.iso)", "tbtnOpenImage");
+    connect(button("save-image", "Save as Image...", "tbtnSaveImage"), &QAction::triggered, this, [this] {
+        ShowSaveImageForm(this, FContext.Paths.PreferencesFile(), FContext.DVDInformation.DiscPath);
+    });
     ToolBar1->addSeparator();
     tbtnStart = button("start", "Start to rip", "tbtnStart");
     tbtnStop = button("stop", "Stop ripping", "tbtnStop");
