@@ -86,15 +86,22 @@ TImageCopyResult Refuse(const QString& message) {
 }
 
 // Whether the image holds what the disc holds where both can be told apart: the volume descriptor (sector
-// 16) and the UDF anchor (sector 256), where the map says the image has them and the disc reads them.
-bool SameDisc(TSectorSource& disc, int image, const TRescueMap& map) {
+// 16) and the UDF anchor (sector 256), where the map says the image has them and the disc reads them. A
+// drive that does not answer, or is gone, leaves its outcome in trouble.
+bool SameDisc(TSectorSource& disc, int image, const TRescueMap& map, TReadOutcome& trouble) {
     char fromDisc[kSector], fromImage[kSector];
+    trouble = TReadOutcome::Read;
     for (const qint64 sector : {16, 256}) {
         const qint64 pos = sector * kSector;
         if (pos + kSector > map.Size() || map.StatusAt(pos) != TBlockStatus::Finished)
             continue;
-        if (disc.Read(pos, kSector, fromDisc) != TReadOutcome::Read)
-            continue;
+        const TReadOutcome read = disc.Read(pos, kSector, fromDisc);
+        if (read == TReadOutcome::Failed)
+            continue; // damaged there: it cannot tell
+        if (read != TReadOutcome::Read) {
+            trouble = read;
+            return true;
+        }
         if (::pread(image, fromImage, kSector, pos) != kSector || std::memcmp(fromDisc, fromImage, kSector) != 0)
             return false;
     }
@@ -167,11 +174,23 @@ TImageCopyResult TDiscImageCopy::Run(const std::function<void(const TRescueProgr
         fd = ::open(QFile::encodeName(image).constData(), O_RDWR | O_CLOEXEC);
         if (fd < 0)
             return Refuse(image + " cannot be opened for writing: " + ErrorText(errno));
-        if (!SameDisc(*reader, fd, *read)) {
+        TReadOutcome trouble;
+        const bool same = SameDisc(*reader, fd, *read, trouble);
+        if (!same || trouble != TReadOutcome::Read) {
             ::close(fd);
-            return Refuse(image + " holds another disc than " + disc +
-                          " (their volume descriptors differ): its map does not belong to this disc. Nothing "
-                          "was changed.");
+            TImageCopyResult result = Refuse(trouble != TReadOutcome::Read
+                              ? disc + " does not answer (" +
+                                    (trouble == TReadOutcome::Gone ? ErrorText(reader->LastError())
+                                                                   : QStringLiteral("no answer within the bound")) +
+                                    "). Nothing was changed."
+                              : image + " holds another disc than " + disc +
+                                    " (their volume descriptors differ): its map does not belong to this disc. "
+                                    "Nothing was changed.");
+            if (trouble == TReadOutcome::Stopped) {
+                result.Outcome = TImageCopyResult::Stopped;
+                result.Message = "The copy was stopped before it began. Nothing was changed.";
+            }
+            return result;
         }
         map = *read;
     } else {

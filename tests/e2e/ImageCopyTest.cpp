@@ -64,13 +64,16 @@ protected:
         return RunProgram(ProgramBinDir() + "/velloric-cli", QStringList{"image", disc, target} + options);
     }
 
-    // Every sector of the copy: zeros where the map says it is not read, the original's bytes elsewhere.
-    void ExpectCopyMatchesMap(const TRescueMap& map) {
+    // Every sector of the copy: the original's bytes where the map says it is read, zeros elsewhere; a copy
+    // killed between writing sectors and saving the map may also hold the original's bytes there.
+    void ExpectCopyMatchesMap(const TRescueMap& map, bool killed = false) {
         const QByteArray original = ReadAll(Original), copy = ReadAll(Target);
         ASSERT_EQ(copy.size(), original.size());
         const QByteArray zeros(S, '\0');
         for (qint64 s = 0; s < Sectors; ++s) {
             const bool read = map.StatusAt(s * S) == TBlockStatus::Finished;
+            if (killed && !read && copy.mid(s * S, S) == original.mid(s * S, S))
+                continue;
             ASSERT_EQ(copy.mid(s * S, S), read ? original.mid(s * S, S) : zeros) << "sector " << s;
         }
     }
@@ -202,7 +205,7 @@ TEST_F(ImageCopy, StoppedOrKilledCopyGoesOnWhereItWas) {
         SCOPED_TRACE(signal);
         QFile::remove(Target);
         QFile::remove(Target + ".map");
-        TDamagedDiscLayer layer(Original, {.ReadDelay = 0.1});
+        TDamagedDiscLayer layer(Original, {.Bad = "", .Delay = 0, .ReadDelay = 0.1});
         ASSERT_TRUE(layer.Ready()) << layer.Why().toStdString();
         QProcess copy;
         copy.start(ProgramBinDir() + "/velloric-cli", {"image", layer.Disc(), Target});
@@ -221,7 +224,7 @@ TEST_F(ImageCopy, StoppedOrKilledCopyGoesOnWhereItWas) {
         const qint64 had = map->BytesWith(TBlockStatus::Finished);
         EXPECT_GT(had, 0);
         EXPECT_GT(map->BytesNotFinished(), 0);
-        ExpectCopyMatchesMap(*map);
+        ExpectCopyMatchesMap(*map, signal == SIGKILL);
 
         const qint64 before = layer.BytesRead();
         const TRun rest = Image(layer.Disc(), Target);
@@ -264,7 +267,7 @@ TEST_F(ImageCopy, HungGoneOrUnreadableDriveEndsTheCopy) {
     QFile::remove(Target + ".map");
     {
         SCOPED_TRACE("gone");
-        TDamagedDiscLayer layer(Original, {.ReadDelay = 0.1});
+        TDamagedDiscLayer layer(Original, {.Bad = "", .Delay = 0, .ReadDelay = 0.1});
         ASSERT_TRUE(layer.Ready()) << layer.Why().toStdString();
         QProcess copy;
         copy.start(ProgramBinDir() + "/velloric-cli", {"image", layer.Disc(), Target});

@@ -31,7 +31,7 @@ private slots:
         make.start("genisoimage", {"-quiet", "-dvd-video", "-o", original, SampleDiscDir("pal")});
         QVERIFY(make.waitForFinished(60000) && make.exitCode() == 0);
         const qint64 sectors = QFileInfo(original).size() / 2048;
-        TDamagedDiscLayer layer(original, {.Bad = QStringLiteral("%1+5").arg(sectors / 2), .ReadDelay = 0.1});
+        TDamagedDiscLayer layer(original, {.Bad = QStringLiteral("%1+5").arg(sectors / 2), .Delay = 0, .ReadDelay = 0.1});
         QVERIFY2(layer.Ready(), qPrintable(layer.Why()));
         TIniFile(dir.filePath("Preferences.ini")).WriteInteger("Main", "Read Retries", 5);
         TScriptedDialogs dialogs;
