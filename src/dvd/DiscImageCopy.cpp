@@ -289,7 +289,7 @@ QString ProgressText(const TRescueProgress& p, double bytesPerSecond) {
     text += QStringLiteral(", %1 MB/s").arg(bytesPerSecond / 1e6, 0, 'f', 1);
     const qint64 unreadable = (p.Unreadable + kSector - 1) / kSector;
     text += unreadable == 0 ? QStringLiteral(", no unreadable sectors")
-                            : QStringLiteral(", %1 unreadable (%2 failed reads)")
+                            : QStringLiteral(", %1 unreadable so far (%2 failed reads)")
                                   .arg(SectorsText(unreadable))
                                   .arg(p.FailedReads);
     return text;

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -41,8 +42,7 @@ int main(int argc, char** argv) {
     form.btnStartClick();
     // Past both damaged places, still copying.
     const QDeadlineTimer deadline(120000);
-    while (!deadline.hasExpired() && form.Copying() &&
-           !(form.labUnreadable->text().endsWith(": 15") && form.labProgress->text().contains("% of")))
+    while (!deadline.hasExpired() && form.Copying() && form.pbCopy->value() < 450)
         Wait(100);
     Wait(300);
     const bool ok = form.Copying() && SaveShot(form.screen()->grabWindow(form.winId()), outDir + "/save-image.png");

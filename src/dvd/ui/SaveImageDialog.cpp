@@ -163,7 +163,8 @@ void TSaveImageForm::ShowProgress(const TRescueProgress& p) {
     pbCopy->setValue(p.DiscSize > 0 ? int(1000 * p.Passed / p.DiscSize) : 0);
     labProgress->setText(ProgressText(p, rate));
     const qint64 unreadable = (p.Unreadable + TDiscRescue::kSector - 1) / TDiscRescue::kSector;
-    labUnreadable->setText(QStringLiteral("Unreadable sectors: %1").arg(unreadable));
+    labUnreadable->setText(unreadable == 0 ? QStringLiteral("Unreadable sectors: none so far")
+                                           : QStringLiteral("Unreadable sectors: %1 so far").arg(unreadable));
     labUnreadable->setStyleSheet(unreadable > 0 ? "color: #b34700; font-weight: bold;" : QString());
 }
 
@@ -177,7 +178,7 @@ void TSaveImageForm::Finish(const TImageCopyResult& result) {
                          : result.Outcome == TImageCopyResult::Incomplete ? "The image is saved, with holes."
                          : result.Outcome == TImageCopyResult::Stopped    ? "Stopped."
                                                                           : "The copy did not go through.");
-    if (result.MissingSectors > 0 && result.Outcome != TImageCopyResult::Refused)
+    if (result.Outcome != TImageCopyResult::Refused)
         labUnreadable->setText(QStringLiteral("Unreadable sectors: %1").arg(result.MissingSectors));
     labResult->setText(result.Message +
                        (result.ScrambledNote.isEmpty() ? QString() : "\n\n" + result.ScrambledNote));
