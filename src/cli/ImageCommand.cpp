@@ -5,8 +5,8 @@
 #include "tasks/AppPaths.h"
 
 #include <QDir>
-#include <QRegularExpression>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <algorithm>
 #include <csignal>
 #include <cstdio>

@@ -102,7 +102,8 @@ bool SameDisc(TSectorSource& disc, int image, const TRescueMap& map, TReadOutcom
             trouble = read;
             return true;
         }
-        if (::pread(image, fromImage, kSector, pos) != kSector || std::memcmp(fromDisc, fromImage, kSector) != 0)
+        if (::pread(image, fromImage, kSector, pos) != kSector ||
+            std::memcmp(fromDisc, fromImage, kSector) != 0)
             return false;
     }
     return true;
@@ -161,15 +162,15 @@ TImageCopyResult TDiscImageCopy::Run(const std::function<void(const TRescueProgr
         if (!read)
             return Refuse(mapPath + " is not a map of a disc copy (" + why + "). Nothing was changed.");
         if (read->Size() != reader->Size())
-            return Refuse(mapPath + " is the map of a disc of " + QString::number(read->Size()) + " bytes, but " +
-                          disc + " has " + QString::number(reader->Size()) +
+            return Refuse(mapPath + " is the map of a disc of " + QString::number(read->Size()) +
+                          " bytes, but " + disc + " has " + QString::number(reader->Size()) +
                           " bytes: it belongs to another disc. Nothing was changed.");
         if (!target.exists())
             return Refuse(mapPath + " is the map of " + image +
                           ", which is not there: remove the map to start a new copy. Nothing was changed.");
         if (target.size() != read->Size())
-            return Refuse(image + " has " + QString::number(target.size()) + " bytes, but its map " + mapPath +
-                          " is of " + QString::number(read->Size()) +
+            return Refuse(image + " has " + QString::number(target.size()) + " bytes, but its map " +
+                          mapPath + " is of " + QString::number(read->Size()) +
                           " bytes: they do not belong together. Nothing was changed.");
         fd = ::open(QFile::encodeName(image).constData(), O_RDWR | O_CLOEXEC);
         if (fd < 0)
@@ -178,14 +179,15 @@ TImageCopyResult TDiscImageCopy::Run(const std::function<void(const TRescueProgr
         const bool same = SameDisc(*reader, fd, *read, trouble);
         if (!same || trouble != TReadOutcome::Read) {
             ::close(fd);
-            TImageCopyResult result = Refuse(trouble != TReadOutcome::Read
-                              ? disc + " does not answer (" +
-                                    (trouble == TReadOutcome::Gone ? ErrorText(reader->LastError())
-                                                                   : QStringLiteral("no answer within the bound")) +
-                                    "). Nothing was changed."
-                              : image + " holds another disc than " + disc +
-                                    " (their volume descriptors differ): its map does not belong to this disc. "
-                                    "Nothing was changed.");
+            TImageCopyResult result = Refuse(
+                trouble != TReadOutcome::Read
+                    ? disc + " does not answer (" +
+                          (trouble == TReadOutcome::Gone ? ErrorText(reader->LastError())
+                                                         : QStringLiteral("no answer within the bound")) +
+                          "). Nothing was changed."
+                    : image + " holds another disc than " + disc +
+                          " (their volume descriptors differ): its map does not belong to this disc. "
+                          "Nothing was changed.");
             if (trouble == TReadOutcome::Stopped) {
                 result.Outcome = TImageCopyResult::Stopped;
                 result.Message = "The copy was stopped before it began. Nothing was changed.";
@@ -228,7 +230,8 @@ TImageCopyResult TDiscImageCopy::Run(const std::function<void(const TRescueProgr
     if (result.ScrambledPacks > 0)
         result.ScrambledNote =
             disc + " is scrambled (CSS): " + QString::number(result.ScrambledPacks) +
-            " of the video and audio packs read are, and the image holds them as the disc does, still scrambled. "
+            " of the video and audio packs read are, and the image holds them as the disc does, still "
+            "scrambled. "
             "Converting the image needs the decryption library (libdvdcss), as the disc does.";
     const QString kept = " What was read is kept in " + image + " and " + mapPath +
                          ": run the same copy again to go on from there.";
@@ -238,8 +241,8 @@ TImageCopyResult TDiscImageCopy::Run(const std::function<void(const TRescueProgr
         result.Message =
             result.MissingSectors == 0
                 ? "Saved " + image + ": the whole disc, " + Megabytes(map.Size()) + "."
-                : "Saved " + image + ", but " + SectorsText(result.MissingSectors) +
-                      " could not be read (" + Megabytes(result.MissingSectors * kSector) +
+                : "Saved " + image + ", but " + SectorsText(result.MissingSectors) + " could not be read (" +
+                      Megabytes(result.MissingSectors * kSector) +
                       "): they are zeros in the image and listed in " + mapPath +
                       ". Run the same copy again to retry only them, perhaps after cleaning the disc or in "
                       "another drive.";
@@ -259,17 +262,18 @@ TImageCopyResult TDiscImageCopy::Run(const std::function<void(const TRescueProgr
         break;
     case TDiscRescue::TEnd::TimedOut:
         result.Outcome = TImageCopyResult::Failed;
-        result.Message = disc + ": the drive did not answer a read at sector " +
-                         QString::number(rescue.LastPos() / kSector) + " within " +
-                         QString::number(FSettings.ReadBound.count() / 1000.0) +
-                         " s, so the copy was ended there (the drive may need to be taken out and put back)." +
-                         kept;
+        result.Message =
+            disc + ": the drive did not answer a read at sector " +
+            QString::number(rescue.LastPos() / kSector) + " within " +
+            QString::number(FSettings.ReadBound.count() / 1000.0) +
+            " s, so the copy was ended there (the drive may need to be taken out and put back)." + kept;
         break;
     case TDiscRescue::TEnd::NothingReads:
         result.Outcome = TImageCopyResult::Failed;
-        result.Message = "No sector of " + disc + " could be read (" + QString::number(result.FailedReads) +
-                         " reads failed, spread over the disc): is a disc in the drive, and does the drive read "
-                         "other discs?";
+        result.Message =
+            "No sector of " + disc + " could be read (" + QString::number(result.FailedReads) +
+            " reads failed, spread over the disc): is a disc in the drive, and does the drive read "
+            "other discs?";
         if (created) { // nothing was read: nothing is left behind
             QFile::remove(image);
             QFile::remove(mapPath);

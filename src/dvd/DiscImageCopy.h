@@ -20,23 +20,24 @@ struct TImageCopySettings {
     QString Target; // FILE.iso; its map is FILE.iso.map
     int Retries = kDefaultReadRetries;
     std::chrono::milliseconds ReadBound{std::chrono::seconds(60)}; // a read that takes longer ends the copy
-    QString CommandLine;                                             // for the map's heading
+    QString CommandLine;                                           // for the map's heading
 };
 
 struct TImageCopyResult {
     enum TOutcome {
         Whole,      // every sector is in the image
-        Incomplete, // the copy went through, but sectors could not be read: zeros in the image, '-' in the map
+        Incomplete, // the copy went through, but sectors could not be read: zeros in the image, '-' in the
+                    // map
         Stopped,    // stopped by the user; what was read is kept
         Refused,    // nothing was done: the disc, the target or its map is not what it must be
         Failed,     // the copy could not go on (a drive gone or hung, a target that cannot be written)
     };
     TOutcome Outcome = Failed;
-    QString Message;              // what happened, in a sentence or two, naming the files
-    qint64 MissingSectors = 0;    // sectors not in the image
-    int FailedReads = 0;          // reads the drive failed in this run
-    qint64 ScrambledPacks = 0;    // CSS-scrambled video and audio packs read in this run
-    QString ScrambledNote;        // said when ScrambledPacks is not 0
+    QString Message;           // what happened, in a sentence or two, naming the files
+    qint64 MissingSectors = 0; // sectors not in the image
+    int FailedReads = 0;       // reads the drive failed in this run
+    qint64 ScrambledPacks = 0; // CSS-scrambled video and audio packs read in this run
+    QString ScrambledNote;     // said when ScrambledPacks is not 0
 };
 
 // The map of an image: FILE.iso.map.
@@ -51,7 +52,8 @@ public:
     explicit TDiscImageCopy(TImageCopySettings settings) : FSettings(std::move(settings)) {}
 
     // progress may be called from the thread that runs this, some ten times a second.
-    TImageCopyResult Run(const std::function<void(const TRescueProgress&)>& progress, const std::atomic<bool>& stop);
+    TImageCopyResult Run(const std::function<void(const TRescueProgress&)>& progress,
+                         const std::atomic<bool>& stop);
 
 private:
     TImageCopySettings FSettings;

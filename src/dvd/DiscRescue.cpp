@@ -69,7 +69,8 @@ TDiscRescue::TTry TDiscRescue::ReadSpan(qint64 pos, qint64 bytes) {
             return TTry::End;
         }
         for (qint64 at = 0; at + kSector <= bytes; at += kSector)
-            FScrambled += IsScrambledPack(reinterpret_cast<const unsigned char*>(FBuffer.data() + at)) ? 1 : 0;
+            FScrambled +=
+                IsScrambledPack(reinterpret_cast<const unsigned char*>(FBuffer.data() + at)) ? 1 : 0;
         FReadThisRun += bytes;
         Mark(pos, bytes, TBlockStatus::Finished);
         if (!Save(false))
@@ -243,9 +244,8 @@ TDiscRescue::TTry TDiscRescue::Probe(qint64 a, qint64 b, int failedBefore) {
     const auto push = [&holes](qint64 from, qint64 to) {
         if (to > from) {
             holes.emplace_back(from, to);
-            std::push_heap(holes.begin(), holes.end(), [](auto& x, auto& y) {
-                return x.second - x.first < y.second - y.first;
-            });
+            std::push_heap(holes.begin(), holes.end(),
+                           [](auto& x, auto& y) { return x.second - x.first < y.second - y.first; });
         }
     };
     const auto budgetLeft = [&] { return FFailedReads - failedBefore < kProbeBudget; };

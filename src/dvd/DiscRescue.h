@@ -58,10 +58,11 @@ public:
     enum class TEnd { Done, Stopped, SinkFailed, Gone, TimedOut, NothingReads };
 
     static constexpr qint64 kSector = 2048;
-    static constexpr qint64 kBlockSectors = 64;   // 128 KiB, the size of the first pass's reads
-    static constexpr int kProbeBudget = 32;        // failed reads inside one damaged part
-    static constexpr qint64 kScrapeSectors = 16;   // a hole this small is read sector by sector
-    static constexpr int kNothingReadsAfter = 24;  // failed reads before a disc of which nothing reads is given up
+    static constexpr qint64 kBlockSectors = 64;  // 128 KiB, the size of the first pass's reads
+    static constexpr int kProbeBudget = 32;      // failed reads inside one damaged part
+    static constexpr qint64 kScrapeSectors = 16; // a hole this small is read sector by sector
+    static constexpr int kNothingReadsAfter =
+        24; // failed reads before a disc of which nothing reads is given up
 
     TDiscRescue(TSectorSource& source, TRescueSink& sink, TRescueMap& map, int retries);
 
@@ -99,7 +100,7 @@ private:
     int FFailedReads = 0;
     qint64 FLastPos = -1;
     qint64 FReadThisRun = 0, FScrambled = 0;
-    qint64 FAhead = 0;  // bytes the first pass has still to reach
+    qint64 FAhead = 0; // bytes the first pass has still to reach
     qint64 FNarrowing = -1;
     qint64 FLastSave = 0, FLastReport = 0;
     bool FDirty = false;

@@ -111,7 +111,8 @@ QByteArray TRescueMap::Text(const QString& commandLine, const QString& startTime
     text += "# Current time: " + QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss").toUtf8() + "\n";
     text += "# " + QByteArray(kDoing[doing]) + "\n";
     text += "# current_pos  current_status  current_pass\n";
-    text += Hex(CurrentPos) + "     " + CurrentStatus + "               " + QByteArray::number(CurrentPass) + "\n";
+    text += Hex(CurrentPos) + "     " + CurrentStatus + "               " + QByteArray::number(CurrentPass) +
+            "\n";
     text += "#      pos        size  status\n";
     for (const TMapBlock& b : FBlocks)
         text += Hex(b.Pos) + "  " + Hex(b.Size) + "  " + char(b.Status) + "\n";

@@ -3,10 +3,10 @@
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <csignal>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
@@ -58,7 +58,8 @@ bool Transfer(int fd, void* data, size_t size, bool sending) {
             ::_exit(0);
         int error = 0;
         for (qint64 done = 0; done < request.Bytes;) {
-            const ssize_t n = ::pread(disc, buffer + done, size_t(request.Bytes - done), off_t(request.Pos + done));
+            const ssize_t n =
+                ::pread(disc, buffer + done, size_t(request.Bytes - done), off_t(request.Pos + done));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0) {
@@ -75,7 +76,9 @@ bool Transfer(int fd, void* data, size_t size, bool sending) {
 // Closes every descriptor the child took over from the program but the two it needs.
 void CloseAllBut(int a, int b) {
     const unsigned low = unsigned(std::min(a, b)), high = unsigned(std::max(a, b));
-    const auto closeRange = [](unsigned from, unsigned to) { return from > to || ::close_range(from, to, 0) == 0; };
+    const auto closeRange = [](unsigned from, unsigned to) {
+        return from > to || ::close_range(from, to, 0) == 0;
+    };
     if ((low == 0 || closeRange(0, low - 1)) && closeRange(low + 1, high - 1) && closeRange(high + 1, ~0U))
         return;
     for (int fd = 0; fd < 65536; ++fd)
@@ -125,7 +128,8 @@ std::unique_ptr<TSectorReader> TSectorReader::Open(const QString& path, std::chr
         size = qint64(bytes);
 
     int pair[2];
-    void* buffer = ::mmap(nullptr, size_t(kCapacity), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    void* buffer =
+        ::mmap(nullptr, size_t(kCapacity), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (buffer == MAP_FAILED || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
         *why = path + ": no reader can be started (" + ErrorText(errno) + ")";
         if (buffer != MAP_FAILED)

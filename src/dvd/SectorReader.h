@@ -36,8 +36,8 @@ private:
     qint64 FSize = 0;
     std::chrono::milliseconds FBound{0};
     const std::atomic<bool>* FStop = nullptr;
-    int FChild = -1;  // the reading process
-    int FSocket = -1; // requests to it, answers from it
+    int FChild = -1;         // the reading process
+    int FSocket = -1;        // requests to it, answers from it
     char* FBuffer = nullptr; // shared with the child; aligned for O_DIRECT
     bool FBroken = false;
     int FLastError = 0;

@@ -52,7 +52,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(Root.isValid());
         Original = Root.filePath("film.iso");
-        const TRun made = RunProgram("genisoimage", {"-quiet", "-dvd-video", "-o", Original, SampleDiscDir("pal")});
+        const TRun made =
+            RunProgram("genisoimage", {"-quiet", "-dvd-video", "-o", Original, SampleDiscDir("pal")});
         ASSERT_EQ(made.ExitCode, 0) << made.Err.toStdString();
         Sectors = QFileInfo(Original).size() / S;
         ASSERT_GT(Sectors, 1500);
@@ -111,7 +112,8 @@ TEST_F(ImageCopy, DamagedDiscThenHealedGivesTheOriginal) {
     EXPECT_EQ(listed.Out.trimmed().split('\n').size(), 28);
     const TRun totals = RunProgram("ddrescuelog", {"-t", Target + ".map"});
     ASSERT_EQ(totals.ExitCode, 0) << totals.Err.toStdString();
-    EXPECT_TRUE(totals.Out.simplified().contains("bad-sector: 57344 B, in 3 area(s)")) << totals.Out.toStdString();
+    EXPECT_TRUE(totals.Out.simplified().contains("bad-sector: 57344 B, in 3 area(s)"))
+        << totals.Out.toStdString();
 
     layer.SetBad("");
     const qint64 before = layer.BytesRead();
@@ -135,11 +137,13 @@ TEST_F(ImageCopy, MapThatDoesNotBelongIsRefusedAndNothingChanges) {
         std::optional<QByteArray> Image;
         const char* Says;
     } cases[] = {
-        {"map of a larger disc", TRescueMap(original.size() + S).Text("", ""), original, "belongs to another disc"},
+        {"map of a larger disc", TRescueMap(original.size() + S).Text("", ""), original,
+         "belongs to another disc"},
         {"map that is no map", "this is not a map\n", original, "is not a map"},
-        {"map without its image", TRescueMap(original.size()).Text("", ""), std::nullopt, "which is not there"},
-        {"image of another size", TRescueMap(original.size()).Text("", ""), original.left(original.size() - S),
-         "do not belong together"},
+        {"map without its image", TRescueMap(original.size()).Text("", ""), std::nullopt,
+         "which is not there"},
+        {"image of another size", TRescueMap(original.size()).Text("", ""),
+         original.left(original.size() - S), "do not belong together"},
         {"image of another disc", wholeMap, otherDisc, "holds another disc"},
     };
     for (const auto& c : cases) {
@@ -194,7 +198,8 @@ TEST_F(ImageCopy, WhatIsNoDiscOrNoNewFileIsRefused) {
     EXPECT_EQ(QDir(Root.filePath("out")).entryList(QDir::Files).size(), 1);
     for (const QStringList& bad : {QStringList{"--retries", "x"}, QStringList{"--retries", "99"},
                                    QStringList{"--read-timeout", "0"}, QStringList{"--frobnicate"}})
-        EXPECT_EQ(Image(Original, Root.filePath("out/new.iso"), bad).ExitCode, 2) << bad.join(' ').toStdString();
+        EXPECT_EQ(Image(Original, Root.filePath("out/new.iso"), bad).ExitCode, 2)
+            << bad.join(' ').toStdString();
 }
 
 // A copy stopped half way (Ctrl+C) or killed keeps a map that claims only what the image holds; the same
@@ -226,6 +231,7 @@ TEST_F(ImageCopy, StoppedOrKilledCopyGoesOnWhereItWas) {
         EXPECT_GT(map->BytesNotFinished(), 0);
         ExpectCopyMatchesMap(*map, signal == SIGKILL);
 
+        QThread::msleep(500); // a read the stopped copy left under way is counted by now
         const qint64 before = layer.BytesRead();
         const TRun rest = Image(layer.Disc(), Target);
         ASSERT_EQ(rest.ExitCode, 0) << rest.Err.toStdString();
@@ -302,7 +308,9 @@ TEST_F(ImageCopy, ScrambledDiscIsCopiedAsItIsAndSaidToStaySo) {
     const QString scrambled = MakeScrambledCopy(SampleDiscDir("pal"), Root.filePath("scrambled"));
     ASSERT_FALSE(scrambled.isEmpty());
     const QString image = Root.filePath("scrambled.iso");
-    ASSERT_EQ(RunProgram("genisoimage", {"-quiet", "-dvd-video", "-o", image, Root.filePath("scrambled")}).ExitCode, 0);
+    ASSERT_EQ(
+        RunProgram("genisoimage", {"-quiet", "-dvd-video", "-o", image, Root.filePath("scrambled")}).ExitCode,
+        0);
     const TRun run = Image(image, Target);
     ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
     EXPECT_TRUE(run.Err.contains("is scrambled (CSS)")) << run.Err.toStdString();

@@ -20,9 +20,9 @@
 #include <sys/stat.h>
 
 struct TLayerOptions {
-    QString Bad;             // unreadable sectors, changeable later with SetBad: "N", "A-B", "A+COUNT", ...
-    double Delay = 0;        // seconds before a read fails
-    double ReadDelay = 0;    // seconds before every read
+    QString Bad;          // unreadable sectors, changeable later with SetBad: "N", "A-B", "A+COUNT", ...
+    double Delay = 0;     // seconds before a read fails
+    double ReadDelay = 0; // seconds before every read
 };
 
 class TDamagedDiscLayer {
@@ -37,16 +37,17 @@ public:
         SetBad(options.Bad);
         FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         FProcess.start("/usr/bin/python3",
-                       {QStringLiteral(VELLORIC_SOURCE_DIR) + "/tests/tools/damaged-disc-fs.py", image, FMount,
-                        "--bad-file", BadFile(), "--stats", StatsFile(), "--delay", QString::number(options.Delay),
-                        "--read-delay", QString::number(options.ReadDelay)});
+                       {QStringLiteral(VELLORIC_SOURCE_DIR) + "/tests/tools/damaged-disc-fs.py", image,
+                        FMount, "--bad-file", BadFile(), "--stats", StatsFile(), "--delay",
+                        QString::number(options.Delay), "--read-delay", QString::number(options.ReadDelay)});
         if (!FProcess.waitForStarted(10000)) {
             FWhy = "/usr/bin/python3 does not start: " + FProcess.errorString();
             return;
         }
         // Mounted once the layer has written its first counts.
         const QDeadlineTimer deadline(15000);
-        while (!QFileInfo::exists(StatsFile()) && FProcess.state() == QProcess::Running && !deadline.hasExpired())
+        while (!QFileInfo::exists(StatsFile()) && FProcess.state() == QProcess::Running &&
+               !deadline.hasExpired())
             QThread::msleep(20);
         if (!QFileInfo::exists(StatsFile())) {
             FWhy = "the layer did not mount (is fuse3 with python3-fusepy installed, and /dev/fuse there?)";
@@ -125,5 +126,5 @@ private:
     if (!QFileInfo::exists("/dev/fuse")) {                                                                   \
         if (qEnvironmentVariable("CI") == "true")                                                            \
             FAIL() << "/dev/fuse is missing under CI: the damaged-disc tests need FUSE";                     \
-        GTEST_SKIP() << "/dev/fuse is missing: the damaged-disc tests need FUSE";                             \
+        GTEST_SKIP() << "/dev/fuse is missing: the damaged-disc tests need FUSE";                            \
     }

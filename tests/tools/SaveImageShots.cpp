@@ -9,8 +9,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <cstdio>
@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
     QDir().mkpath(outDir);
     QTemporaryDir dir;
     const QString image = dir.filePath("Holiday.iso");
-    if (QProcess::execute("genisoimage", {"-quiet", "-dvd-video", "-o", image, QString::fromLocal8Bit(argv[2])}) != 0)
+    if (QProcess::execute("genisoimage",
+                          {"-quiet", "-dvd-video", "-o", image, QString::fromLocal8Bit(argv[2])}) != 0)
         return 1;
     const qint64 sectors = QFileInfo(image).size() / 2048;
     // Two damaged places before the middle of the disc, each read failing after a while, as a drive's do.
@@ -45,7 +46,8 @@ int main(int argc, char** argv) {
     while (!deadline.hasExpired() && form.Copying() && form.pbCopy->value() < 450)
         Wait(100);
     Wait(300);
-    const bool ok = form.Copying() && SaveShot(form.screen()->grabWindow(form.winId()), outDir + "/save-image.png");
+    const bool ok =
+        form.Copying() && SaveShot(form.screen()->grabWindow(form.winId()), outDir + "/save-image.png");
     form.btnStopClick();
     Wait(500);
     return ok ? 0 : 1;

@@ -4,8 +4,8 @@
 #include "dvd/DiscRescue.h"
 #include "dvd/RescueMap.h"
 
-#include <gtest/gtest.h>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <map>
 #include <set>
 
@@ -137,7 +137,8 @@ TEST(RescueMap, ReadsDdrescuesOwnMapAndWritesOneThatReadsBack) {
     EXPECT_EQ(map->Blocks()[1].Status, TBlockStatus::BadSector);
     EXPECT_EQ(map->BytesWith(TBlockStatus::NonTrimmed), 0x7E00);
 
-    const std::optional<TRescueMap> again = TRescueMap::Parse(map->Text("velloric-cli image a b", "now"), &why);
+    const std::optional<TRescueMap> again =
+        TRescueMap::Parse(map->Text("velloric-cli image a b", "now"), &why);
     ASSERT_TRUE(again) << why.toStdString();
     ASSERT_EQ(again->Blocks().size(), map->Blocks().size());
     for (size_t i = 0; i < map->Blocks().size(); ++i) {
@@ -177,8 +178,8 @@ TEST(RescueMap, RefusesWhatIsNoMapOfOneDisc) {
 TEST(RescueMap, SetSplitsAndJoinsBlocks) {
     TRescueMap map(10 * S);
     map.Set(2 * S, 3 * S, TBlockStatus::Finished);
-    map.Set(0, 2 * S, TBlockStatus::Finished); // joins the block after it
-    map.Set(3 * S, S, TBlockStatus::BadSector); // splits it
+    map.Set(0, 2 * S, TBlockStatus::Finished);       // joins the block after it
+    map.Set(3 * S, S, TBlockStatus::BadSector);      // splits it
     map.Set(9 * S, 5 * S, TBlockStatus::NonTrimmed); // cut at the disc's end
     ASSERT_EQ(map.Blocks().size(), 5u);
     EXPECT_EQ(map.Blocks()[0].Size, 3 * S);

@@ -31,7 +31,8 @@ private slots:
         make.start("genisoimage", {"-quiet", "-dvd-video", "-o", original, SampleDiscDir("pal")});
         QVERIFY(make.waitForFinished(60000) && make.exitCode() == 0);
         const qint64 sectors = QFileInfo(original).size() / 2048;
-        TDamagedDiscLayer layer(original, {.Bad = QStringLiteral("%1+5").arg(sectors / 2), .Delay = 0, .ReadDelay = 0.1});
+        TDamagedDiscLayer layer(
+            original, {.Bad = QStringLiteral("%1+5").arg(sectors / 2), .Delay = 0, .ReadDelay = 0.1});
         QVERIFY2(layer.Ready(), qPrintable(layer.Why()));
         TIniFile(dir.filePath("Preferences.ini")).WriteInteger("Main", "Read Retries", 5);
         TScriptedDialogs dialogs;
@@ -60,10 +61,12 @@ private slots:
         QVERIFY(form.labResult->text().contains("What was read is kept"));
         QVERIFY(form.btnStart->isEnabled());
         QString why;
-        const std::optional<TRescueMap> map = TRescueMap::Parse([&] {
-            QFile f(target + ".map");
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        }(), &why);
+        const std::optional<TRescueMap> map = TRescueMap::Parse(
+            [&] {
+                QFile f(target + ".map");
+                return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+            }(),
+            &why);
         QVERIFY2(map, qPrintable(why));
         QVERIFY(map->BytesNotFinished() > 0);
 

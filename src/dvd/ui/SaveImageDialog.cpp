@@ -36,8 +36,9 @@ TSaveImageForm::TSaveImageForm(QWidget* parent, const QString& preferencesFile, 
     if (!currentDisc.isEmpty() && IsDiscFile(open))
         cmbDisc->addItem(open, open);
     for (const TOpticalDrive& drive : ListOpticalDrives(sources))
-        cmbDisc->addItem(drive.Device + (drive.HasMedium ? " [" + (drive.Label.isEmpty() ? "DVD" : drive.Label) + "]"
-                                                         : QStringLiteral(" [No Disc]")),
+        cmbDisc->addItem(drive.Device + (drive.HasMedium
+                                             ? " [" + (drive.Label.isEmpty() ? "DVD" : drive.Label) + "]"
+                                             : QStringLiteral(" [No Disc]")),
                          drive.Device);
     btnBrowseDisc = Named(new QPushButton("Image...", this), "btnBrowseDisc");
     discRow->addWidget(cmbDisc);
@@ -52,8 +53,9 @@ TSaveImageForm::TSaveImageForm(QWidget* parent, const QString& preferencesFile, 
     form->addRow("Save to:", targetRow);
     spnRetries = Named(new QSpinBox(this), "spnRetries");
     spnRetries->setRange(0, kMostReadRetries);
-    spnRetries->setValue(std::clamp(
-        TIniFile(preferencesFile).ReadInteger("Main", kReadRetriesKey, kDefaultReadRetries), 0, kMostReadRetries));
+    spnRetries->setValue(
+        std::clamp(TIniFile(preferencesFile).ReadInteger("Main", kReadRetriesKey, kDefaultReadRetries), 0,
+                   kMostReadRetries));
     spnRetries->setToolTip("How often a read that fails where the disc read well is tried again");
     form->addRow("Read retries:", spnRetries);
     rows->addLayout(form);
@@ -85,16 +87,19 @@ TSaveImageForm::TSaveImageForm(QWidget* parent, const QString& preferencesFile, 
     SetCopying(false);
 
     connect(btnBrowseDisc, &QPushButton::clicked, this, [this] {
-        const QString image = Dialogs::ChooseOpenFile(this, "Disc Image", "Disc images (*.iso);;All files (*)");
+        const QString image =
+            Dialogs::ChooseOpenFile(this, "Disc Image", "Disc images (*.iso);;All files (*)");
         if (!image.isEmpty())
             cmbDisc->setCurrentText(image);
     });
     connect(btnBrowseTarget, &QPushButton::clicked, this, [this] {
         const QString disc = cmbDisc->currentData().toString().isEmpty() ? cmbDisc->currentText()
-                                                                          : cmbDisc->currentData().toString();
-        const QString proposed =
-            edtTarget->text().isEmpty() ? QDir::home().filePath(DiscFileStem(disc) + ".iso") : edtTarget->text();
-        const QString target = Dialogs::ChooseSaveFile(this, "Save as Image", "Disc images (*.iso)", "iso", proposed);
+                                                                         : cmbDisc->currentData().toString();
+        const QString proposed = edtTarget->text().isEmpty()
+                                     ? QDir::home().filePath(DiscFileStem(disc) + ".iso")
+                                     : edtTarget->text();
+        const QString target =
+            Dialogs::ChooseSaveFile(this, "Save as Image", "Disc images (*.iso)", "iso", proposed);
         if (!target.isEmpty())
             edtTarget->setText(target);
     });
@@ -134,11 +139,13 @@ void TSaveImageForm::btnStartClick() {
     FThread = std::thread([this, settings] {
         const TImageCopyResult result = TDiscImageCopy(settings).Run(
             [this](const TRescueProgress& p) {
-                QMetaObject::invokeMethod(this, [this, p] { ShowProgress(p); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this, p] { ShowProgress(p); }, Qt::QueuedConnection);
             },
             FStop);
         FDone = true;
-        QMetaObject::invokeMethod(this, [this, result] { Finish(result); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, result] { Finish(result); }, Qt::QueuedConnection);
     });
 }
 
@@ -182,7 +189,8 @@ void TSaveImageForm::Finish(const TImageCopyResult& result) {
         labUnreadable->setText(QStringLiteral("Unreadable sectors: %1").arg(result.MissingSectors));
     labResult->setText(result.Message +
                        (result.ScrambledNote.isEmpty() ? QString() : "\n\n" + result.ScrambledNote));
-    const bool bad = result.Outcome == TImageCopyResult::Failed || result.Outcome == TImageCopyResult::Refused;
+    const bool bad =
+        result.Outcome == TImageCopyResult::Failed || result.Outcome == TImageCopyResult::Refused;
     labResult->setStyleSheet(bad ? "color: #a40000;" : QString());
     emit CopyFinished(int(result.Outcome));
 }
