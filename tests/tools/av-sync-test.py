@@ -46,8 +46,10 @@ def main():
             late = os.path.join(tmp, standard + '-late.mkv')
             ffmpeg('-i', vob, '-itsoffset', '%f' % (3.5 / r['rate']), '-i', vob, '-map', '0:v', '-map', '1:a',
                    '-c', 'copy', late)
+            # In NTSC a beep moved by 3.5 frames lands half a frame from a picture's start; a few
+            # milliseconds of measuring can tip it to either picture, so a quarter frame is allowed either way.
             errors = [b['error_frames'] for b in sync(late, standard)['beeps']]
-            check(len(errors) >= seconds - 1 and all(e is not None and 2.4 < e < 3.6 for e in errors),
+            check(len(errors) >= seconds - 1 and all(e is not None and 2.25 < e < 3.75 for e in errors),
                   '%s: sound 3.5 frames late reads as %s' % (standard, errors))
             if standard != 'pal':
                 continue
