@@ -11,7 +11,7 @@ PACKAGES=(
   libvlc-dev vlc-plugin-base vlc-plugin-video-output
   libgtest-dev libgmock-dev libbenchmark-dev
   mencoder ffmpeg dvdauthor lsdvd genisoimage mjpegtools
-  xvfb xauth bc time dosfstools fusefat
+  xvfb xauth bc time dosfstools fusefat fuse3 python3-fusepy gddrescue
   desktop-file-utils appstream imagemagick fonts-dejavu-core dbus-daemon
 )
 

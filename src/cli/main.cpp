@@ -3,10 +3,12 @@
 //   velloric-cli profiles        the profile names, in the order the window lists them
 //   velloric-cli args PROFILE    the encoder arguments the profile's saved choices give
 //   velloric-cli convert PATH    convert rows of the disc (see ConvertCommand.cpp)
+//   velloric-cli image DISC FILE save the disc as an image with a map of what could not be read
 #include "tasks/AppContext.h"
 #include "dvd/DiscSource.h"
 #include "tasks/TaskListModel.h"
 #include "cli/ConvertCommand.h"
+#include "cli/ImageCommand.h"
 #include "cli/TaskListJson.h"
 #include "dvd/DiscLoader.h"
 #include "dvd/DvdAccess.h"
@@ -106,7 +108,7 @@ int Args(const QStringList& args) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QString usage =
-        QString::fromLatin1(kUsage).replace("\nOptions:", QString::fromLatin1(kConvertUsage) + "\nOptions:");
+        QString::fromLatin1(kUsage).replace("\nOptions:", QString::fromLatin1(kConvertUsage) + kImageUsage + "\nOptions:");
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty())
         return std::fputs(qPrintable(usage), stderr), ExitBadInput;
@@ -123,5 +125,7 @@ int main(int argc, char** argv) {
         return Args(args);
     if (command == "convert")
         return RunConvertCommand(args, ProgramDir());
+    if (command == "image")
+        return RunImageCommand(args, ProgramDir());
     return Fail("unknown command '" + command + "' (see --help)");
 }

@@ -200,7 +200,7 @@ private slots:
             for (QAction* action : window.findChild<QToolBar*>("ToolBar1")->actions())
                 toolbar << (action->isSeparator() ? QStringLiteral("|") : action->objectName());
             QCOMPARE(toolbar,
-                     QStringList({"tbtnOpenDVD", "tbtnOpenDir", "tbtnOpenImage", "|", "tbtnStart", "tbtnStop", "|", "tbtnTrim",
+                     QStringList({"tbtnOpenDVD", "tbtnOpenDir", "tbtnOpenImage", "tbtnSaveImage", "|", "tbtnStart", "tbtnStop", "|", "tbtnTrim",
                                   "tbtnSetting", "|", "tbtnAbout", "tbtnHelp", "tbtnWebsite"}));
             QCOMPARE(Action(window, "tbtnTrim")->toolTip(),
                      QStringLiteral("Specify the Start and End Time for ripping"));

@@ -22,6 +22,7 @@ TMainToolBar::TMainToolBar(QWidget* parent) : QToolBar(parent) {
     tbtnOpenDVD = AddButton("open-dvd", "Open a DVD", "tbtnOpenDVD");
     tbtnOpenDir = AddButton("open-dir", "Open a Directory", "tbtnOpenDir");
     tbtnOpenImage = AddButton("open-image", "Open a Disc Image (.iso)", "tbtnOpenImage");
+    tbtnSaveImage = AddButton("save-image", "Save as Image...", "tbtnSaveImage");
     addSeparator();
     tbtnStart = AddButton("start", "Start to rip", "tbtnStart");
     tbtnStop = AddButton("stop", "Stop ripping", "tbtnStop");

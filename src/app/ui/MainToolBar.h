@@ -19,6 +19,7 @@ public:
     QAction* tbtnOpenDVD = nullptr;
     QAction* tbtnOpenDir = nullptr;
     QAction* tbtnOpenImage = nullptr;
+    QAction* tbtnSaveImage = nullptr;
     QAction* tbtnStart = nullptr;
     QAction* tbtnStop = nullptr;
     QAction* tbtnTrim = nullptr;

@@ -18,6 +18,7 @@
 #include "tasks/ProductInfo.h"
 #include "dvd/DiscLoader.h"
 #include "dvd/ui/OpenDVDForm.h"
+#include "dvd/ui/SaveImageDialog.h"
 #include "preview/VlcPlayback.h"
 #include "preview/ui/EditTimeForm.h"
 #include "profiles/IniFile.h"
@@ -173,6 +174,9 @@ void TMainForm::ConnectToolBar() {
     connect(ToolBar1->tbtnOpenDVD, &QAction::triggered, this, &TMainForm::tbtnOpenDVDClick);
     connect(ToolBar1->tbtnOpenDir, &QAction::triggered, this, &TMainForm::tbtnOpenDirClick);
     connect(ToolBar1->tbtnOpenImage, &QAction::triggered, this, &TMainForm::tbtnOpenImageClick);
+    connect(ToolBar1->tbtnSaveImage, &QAction::triggered, this, [this] {
+        ShowSaveImageForm(this, FContext.Paths.PreferencesFile(), FContext.DVDInformation.DiscPath);
+    });
     connect(ToolBar1->tbtnStart, &QAction::triggered, this, &TMainForm::tbtnStartClick);
     connect(ToolBar1->tbtnStop, &QAction::triggered, this, &TMainForm::tbtnStopClick);
     connect(ToolBar1->tbtnTrim, &QAction::triggered, this, &TMainForm::TrimRequested);
