@@ -13,7 +13,12 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMap>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -388,6 +393,170 @@ private slots:
             QCOMPARE(ReadAll(programDir + "Profiles/" + it.key()), it.value());
         QVERIFY(dialogs.Asked.isEmpty());
         QCOMPARE(TIniFile(programDir + "Preferences.ini").ReadString("Main", "Work Dir", "x"), QString());
+    }
+
+    // Every choice of the General page keeps its natural size, at 100 % and (as a test of its own) at
+    // 200 % scaling: where the screen has room the dialog opens showing them all, where it has not the
+    // page scrolls. The dialog can grow, and shrinks by scrolling, never by squeezing.
+    void SettingsShowEveryChoiceInFull() {
+        QTemporaryDir dir;
+        TAppContext context;
+        context.SetProgramDir(dir.path() + "/");
+        THost host;
+        TScriptedDialogs dialogs;
+        TSettingForm form(context, host, {});
+        form.ShowGeneralPage();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QList<QWidget*> choices{form.rdbAsk,       form.rdbOverWrite, form.rdbRename,  form.chkOpenDir,
+                                      form.chkExit,      form.chkTurnoff,   form.chkOverlap, form.chkChapters,
+                                      form.cmbEngine,    form.cmbSyn,       form.spnRows,    form.spnPieces,
+                                      form.edtOutputDir, form.edtWorkDir};
+        const auto checkNatural = [&](const char* when) {
+            for (QWidget* w : choices) {
+                const QSize natural = w->sizeHint();
+                const QString what = QStringLiteral("%1 %2: %3x%4, natural %5x%6")
+                                         .arg(when, w->objectName())
+                                         .arg(w->width())
+                                         .arg(w->height())
+                                         .arg(natural.width())
+                                         .arg(natural.height());
+                QVERIFY2(w->isVisible() && !natural.isEmpty(), qPrintable(what));
+                QVERIFY2(w->width() >= natural.width() && w->height() >= natural.height(), qPrintable(what));
+            }
+        };
+        checkNatural("opened");
+        const QRect room = form.screen()->availableGeometry();
+        QVERIFY(form.width() <= room.width() && form.height() <= room.height());
+        auto* page = qobject_cast<QScrollArea*>(form.Pages->currentWidget());
+        QVERIFY(page);
+        if (form.sizeHint().width() < room.width() - 40 && form.sizeHint().height() < room.height() - 80) {
+            for (QWidget* w : choices) {
+                const QRect shown(w->mapTo(page->viewport(), QPoint(0, 0)), w->size());
+                QVERIFY2(page->viewport()->rect().contains(shown), qPrintable(w->objectName()));
+            }
+        }
+
+        QVERIFY(form.isSizeGripEnabled());
+        const QSize opened = form.size();
+        form.resize(opened + QSize(120, 90));
+        QTRY_COMPARE(form.size(), opened + QSize(120, 90));
+        checkNatural("grown");
+        form.resize(form.minimumSize().expandedTo(QSize(1, 1)));
+        QTRY_VERIFY(form.width() < opened.width() || form.height() < opened.height());
+        checkNatural("shrunk");
+        form.btnCancelClick();
+    }
+
+    void SettingsEnterIsOkAndEscapeIsCancel() {
+        QTemporaryDir dir;
+        TAppContext context;
+        context.SetProgramDir(dir.path() + "/");
+        THost host;
+        TScriptedDialogs dialogs;
+        TSettingForm form(context, host, {});
+
+        form.ShowGeneralPage();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.chkExit->setChecked(true);
+        form.edtOutputDir->setText("/escaped/");
+        form.edtOutputDir->setFocus();
+        QTest::keyClick(form.edtOutputDir, Qt::Key_Escape);
+        QVERIFY(!form.isVisible());
+        QVERIFY(!form.chkExit->isChecked()); // put back, as Cancel does
+        QCOMPARE(host.OutputDir, QStringLiteral("/main/out/"));
+
+        form.ShowGeneralPage();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.edtOutputDir->setText("/entered/");
+        form.cmbEngine->setCurrentText(kEngineDirect);
+        form.spnPieces->setFocus();
+        form.spnPieces->setValue(3);
+        QTest::keyClick(form.spnPieces, Qt::Key_Return);
+        QVERIFY(!form.isVisible());
+        QCOMPARE(host.OutputDir, QStringLiteral("/entered/"));
+        QCOMPARE(TIniFile(dir.filePath("Preferences.ini")).ReadString("Main", "Pieces", ""),
+                 QStringLiteral("3"));
+
+        // Enter on the Cancel button is that button's.
+        form.ShowGeneralPage();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.edtOutputDir->setText("/not kept/");
+        auto* cancel = form.findChild<QPushButton*>("btnCancel");
+        cancel->setFocus();
+        QTest::keyClick(cancel, Qt::Key_Return);
+        QVERIFY(!form.isVisible());
+        QCOMPARE(host.OutputDir, QStringLiteral("/entered/"));
+        QVERIFY(dialogs.Asked.isEmpty());
+    }
+
+    // Pieces sits beside Parallel Rows: "Auto" or a number, for the direct engine only.
+    void SettingsPiecesBesideParallelRows() {
+        QTemporaryDir dir;
+        TAppContext context;
+        context.SetProgramDir(dir.path() + "/");
+        THost host;
+        TScriptedDialogs dialogs;
+        const QString ini = dir.filePath("Preferences.ini");
+        const struct {
+            QByteArray File;
+            int Pieces;
+            QString Shown;
+            bool Enabled;
+        } cases[] = {
+            {"[Main]\r\nEngine=Direct\r\nPieces=4\r\n", 4, "4", true},
+            {"[Main]\r\nEngine=Direct\r\nPieces=Auto\r\n", 0, "Auto", true},
+            {"[Main]\r\nEngine=Direct\r\nPieces=many\r\n", 0, "Auto", true},
+            {"[Main]\r\nEngine=Direct\r\nPieces=40\r\n", kMostPieces, QString::number(kMostPieces), true},
+            {"[Main]\r\nEngine=Two stages\r\nPieces=2\r\n", 2, "2", false},
+        };
+        for (const auto& c : cases) {
+            WriteAll(ini, c.File);
+            TSettingForm form(context, host, {});
+            QCOMPARE(form.spnPieces->value(), c.Pieces);
+            QCOMPARE(form.spnPieces->text(), c.Shown);
+            QCOMPARE(form.spnPieces->isEnabled(), c.Enabled);
+            QCOMPARE(form.spnRows->isEnabled(), c.Enabled);
+            QCOMPARE(form.spnPieces->parentWidget(), form.spnRows->parentWidget());
+        }
+        TSettingForm form(context, host, {});
+        form.cmbEngine->setCurrentText(kEngineDirect);
+        QVERIFY(form.spnPieces->isEnabled());
+        form.spnPieces->setValue(0);
+        form.btnOKClick();
+        QCOMPARE(TIniFile(ini).ReadString("Main", "Pieces", ""), kPiecesAuto);
+        QVERIFY(dialogs.Asked.isEmpty());
+    }
+
+    // The values of Keep Original's grids ("Copy (original)") show in full in the narrow panel of the
+    // main window: the key column gives way, and the panel asks for the width its grids need.
+    void GridValuesAreNotCut() {
+        TParamGrids grids;
+        const QString keep = QStringLiteral(VELLORIC_SOURCE_DIR) + "/share/Profiles/Keep Original (MKV).apf";
+        QVERIFY(LoadProfileRows(keep, grids).Error.isEmpty());
+        TParamPanel panel(95, false);
+        panel.ShowRows(grids);
+        panel.resize(panel.minimumSizeHint().width(), 400);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        int values = 0;
+        for (int g = 0; g < TParamGrids::GroupCount; ++g) {
+            TValueListEditor* grid = panel.Grid(g);
+            for (int r = 0; r < grid->RowCount(); ++r)
+                for (int column : {0, 1}) {
+                    const QTableWidgetItem* cell = grid->item(r, column);
+                    // The item view draws the text inside a focus frame's margin and a pixel on either side.
+                    const int margin =
+                        grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+                    const int text = grid->fontMetrics().horizontalAdvance(cell->text()) + 2 * margin;
+                    const QRect shown = grid->visualItemRect(cell).intersected(grid->viewport()->rect());
+                    QVERIFY2(
+                        shown.width() >= text,
+                        qPrintable(QString("%1: %2 of %3").arg(cell->text()).arg(shown.width()).arg(text)));
+                    values += column;
+                }
+        }
+        QVERIFY(values >= 3);
+        QCOMPARE(panel.Grid(TParamGrids::Video)->RowText("Video Codec"), QStringLiteral("Copy (original)"));
     }
 
     // "Custom Size" picked on the Profiles page asks for the size, and the profile keeps it.
