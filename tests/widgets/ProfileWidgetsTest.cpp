@@ -521,6 +521,9 @@ private slots:
         TSettingForm form(context, host, {});
         form.cmbEngine->setCurrentText(kEngineDirect);
         QVERIFY(form.spnPieces->isEnabled());
+        form.spnPieces->setValue(5);
+        form.btnOKClick();
+        QCOMPARE(TIniFile(ini).ReadString("Main", "Pieces", ""), QStringLiteral("5"));
         form.spnPieces->setValue(0);
         form.btnOKClick();
         QCOMPARE(TIniFile(ini).ReadString("Main", "Pieces", ""), kPiecesAuto);
@@ -535,7 +538,8 @@ private slots:
         QVERIFY(LoadProfileRows(keep, grids).Error.isEmpty());
         TParamPanel panel(95, false);
         panel.ShowRows(grids);
-        panel.resize(panel.minimumSizeHint().width(), 400);
+        // Low enough for the scroll bar to show, which takes its width from the grids.
+        panel.resize(panel.minimumSizeHint().width(), 80);
         panel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
         int values = 0;
@@ -548,7 +552,12 @@ private slots:
                     const int margin =
                         grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
                     const int text = grid->fontMetrics().horizontalAdvance(cell->text()) + 2 * margin;
-                    const QRect shown = grid->visualItemRect(cell).intersected(grid->viewport()->rect());
+                    // What the panel shows of the cell, across: the grid may be wider than the panel.
+                    const QRect cellRect = grid->visualItemRect(cell).intersected(grid->viewport()->rect());
+                    const QRect inPanel(grid->viewport()->mapTo(panel.viewport(), cellRect.topLeft()),
+                                        cellRect.size());
+                    const QRect across(0, inPanel.top(), panel.viewport()->width(), inPanel.height());
+                    const QRect shown = inPanel.intersected(across);
                     QVERIFY2(
                         shown.width() >= text,
                         qPrintable(QString("%1: %2 of %3").arg(cell->text()).arg(shown.width()).arg(text)));
