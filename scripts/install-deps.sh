@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, testing and running Velloric needs.
 # Quiet when everything is already there.
+#   install-deps.sh [--screenshots]   with --screenshots also what the screenshot scripts need besides
+#                                     (a headless browser that pictures the manual as users see it)
 set -euo pipefail
 
 PACKAGES=(
@@ -14,6 +16,9 @@ PACKAGES=(
   xvfb xauth bc time dosfstools fusefat fuse3 python3-fusepy gddrescue
   desktop-file-utils appstream imagemagick fonts-dejavu-core dbus-daemon
 )
+if [ "${1:-}" = "--screenshots" ]; then
+  PACKAGES+=(chromium-headless-shell)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

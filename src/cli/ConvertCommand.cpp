@@ -235,6 +235,13 @@ int ToIndex(const QString& option, const QString& text) {
     return n;
 }
 
+// A range's end as typed, so that a fraction of a second stays; refused when it is no time.
+QString TimeOption(const QString& option, const QString& text) {
+    if (TimeTextToSeconds(text) < 0)
+        throw TBadInput{option + " takes a time as hours:minutes:seconds (00:01:02.5), not '" + text + "'"};
+    return text;
+}
+
 TOptions ParseOptions(QStringList args) {
     TOptions o;
     const auto value = [&](const QString& option) {
@@ -271,9 +278,9 @@ TOptions ParseOptions(QStringList args) {
         } else if (a == "--angle") {
             o.Angle = ToIndex(a, value(a));
         } else if (a == "--start") {
-            o.Start = value(a);
+            o.Start = TimeOption(a, value(a));
         } else if (a == "--end") {
-            o.End = value(a);
+            o.End = TimeOption(a, value(a));
         } else if (a == "--size") {
             const QString size = value(a);
             int width = 0, height = 0;

@@ -38,6 +38,7 @@ TPreferences ReadValues(const TIni& ini, const QString& section, const TDefaultF
     p.OverlapStages = ini.ReadBool(section, "Overlap Stages", false);
     p.ChapterMarks = ini.ReadBool(section, "Chapter Marks", true);
     p.ParallelRows = std::max(0, ParallelRowsOf(ini.ReadString(section, "Parallel Rows", kParallelRowsAuto)));
+    p.Pieces = std::max(0, PiecesOf(ini.ReadString(section, "Pieces", kPiecesAuto)));
     return p;
 }
 
@@ -56,12 +57,24 @@ TPreferences LoadPreferences(const QString& iniPath, bool useDefaults, const TDe
     return p;
 }
 
-int ParallelRowsOf(const QString& text) {
-    if (text.trimmed().compare(kParallelRowsAuto, Qt::CaseInsensitive) == 0)
+namespace {
+
+int CountOrAutoOf(const QString& text) {
+    if (text.trimmed().compare(QStringLiteral("Auto"), Qt::CaseInsensitive) == 0)
         return 0;
     bool ok = false;
-    const int rows = text.trimmed().toInt(&ok);
-    return ok && rows >= 1 ? rows : -1;
+    const int count = text.trimmed().toInt(&ok);
+    return ok && count >= 1 ? count : -1;
+}
+
+} // namespace
+
+int ParallelRowsOf(const QString& text) {
+    return CountOrAutoOf(text);
+}
+
+int PiecesOf(const QString& text) {
+    return CountOrAutoOf(text);
 }
 
 TPreferences ReadPreferences(const QString& iniPath, const TDefaultFolders& programDir) {
@@ -83,6 +96,7 @@ void SavePreferences(const QString& iniPath, const TPreferences& p) {
     store.WriteBool("Main", "Chapter Marks", p.ChapterMarks);
     store.WriteString("Main", "Parallel Rows",
                       p.ParallelRows > 0 ? QString::number(p.ParallelRows) : kParallelRowsAuto);
+    store.WriteString("Main", "Pieces", p.Pieces > 0 ? QString::number(p.Pieces) : kPiecesAuto);
     store.Close();
 }
 

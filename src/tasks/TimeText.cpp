@@ -22,5 +22,13 @@ double TimeTextToSeconds(const QString& text) {
     const QString h = text.left(first), m = rest.left(second), s = rest.mid(second + 1);
     if (!integer.match(h).hasMatch() || !integer.match(m).hasMatch() || !decimal.match(s).hasMatch())
         return -1;
-    return h.toLongLong() * 3600 + m.toLongLong() * 60 + s.toDouble();
+    // Digits past what a number holds fail the conversion, which would otherwise give 0 for that field.
+    bool hoursOk = false, minutesOk = false, secondsOk = false;
+    const qlonglong hours = h.toLongLong(&hoursOk), minutes = m.toLongLong(&minutesOk);
+    const double seconds = s.toDouble(&secondsOk);
+    if (!hoursOk || !minutesOk || !secondsOk || !std::isfinite(seconds))
+        return -1;
+    // Summed as doubles: hours times 3600 would overflow a long long long before the hours do.
+    const double total = double(hours) * 3600 + double(minutes) * 60 + seconds;
+    return std::isfinite(total) ? total : -1;
 }

@@ -622,4 +622,27 @@ TEST_F(CliConvert, BadArgumentsAndDryRun) {
     EXPECT_TRUE(QDir(Output).isEmpty());
 }
 
+// A time whose hours or minutes overflow a number is refused by name, not read as a range from 0 s; a
+// time that is one but lies past the title is refused as outside it.
+TEST_F(CliConvert, TimesThatAreNoTimesAreRefused) {
+    const struct {
+        const char* Option;
+        const char* Text;
+        const char* Why;
+    } cases[] = {
+        {"--start", "99999999999999999999:00:02", "--start takes a time as hours:minutes:seconds"},
+        {"--end", "00:99999999999999999999:02", "--end takes a time as hours:minutes:seconds"},
+        {"--start", "-1:00:00", "--start takes a time"},
+        {"--end", "5", "--end takes a time"},
+        {"--start", "99999999999:00:02", "is not within Title01"},
+    };
+    for (const auto& c : cases) {
+        const TRun run = Convert(Disc, {"--title", "1", c.Option, c.Text, "--dry-run"});
+        EXPECT_EQ(run.ExitCode, 2) << c.Text;
+        EXPECT_TRUE(run.Err.contains(c.Why)) << run.Err.toStdString();
+        EXPECT_TRUE(run.Err.contains(c.Text)) << run.Err.toStdString();
+        EXPECT_TRUE(run.Out.isEmpty()) << run.Out.toStdString();
+    }
+}
+
 } // namespace

@@ -31,7 +31,27 @@ TEST(TimeText, TextToSeconds) {
         {"00:00:1e3", -1},
         {" 0:00:00", -1},
         {"00:00:00:00", -1},
+        {"00:01:02.5", 62.5},
+        {"0000000000000000000000001:00:00", 3600},
+        {"99999999999:00:02", 99999999999.0 * 3600 + 2},
+        {"9223372036854775807:00:00", 9223372036854775807.0 * 3600},
+        {"00:-1:00", -1},
+        {"+1:00:00", -1},
+        {"00:00:-5", -1},
     };
     for (const auto& [text, seconds] : cases)
         EXPECT_DOUBLE_EQ(TimeTextToSeconds(text), seconds) << text;
+}
+
+// A field with more digits than a number holds is no time: read as 0 it would move the range.
+TEST(TimeText, FieldsTooLargeForANumberAreNoTime) {
+    const QString huge = QStringLiteral("99999999999999999999");
+    const QStringList texts{huge + ":00:02",
+                            "9223372036854775808:00:00",
+                            "00:" + huge + ":02",
+                            "00:00:" + QString(400, '9'),
+                            "00:00:" + QString(400, '9') + ".5",
+                            huge + huge + ":" + huge + ":" + huge};
+    for (const QString& text : texts)
+        EXPECT_EQ(TimeTextToSeconds(text), -1) << text.toStdString();
 }

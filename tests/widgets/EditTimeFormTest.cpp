@@ -145,6 +145,66 @@ private slots:
         QCOMPARE(box->text(), text); // the box keeps what was typed
     }
 
+    // Whatever order the boxes are typed in, the slider and the Length show the range OK then applies:
+    // a box typed while the other was invalid counts as soon as the two make a range.
+    void WhatItShowsIsWhatItApplies_data() {
+        QTest::addColumn<QStringList>("typed"); // "S text" for the start box, "E text" for the end box
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("slider");
+        QTest::addColumn<QString>("applied"); // the row's range after OK, or "refused"
+        QTest::newRow("an end before the start, then an earlier start")
+            << QStringList{"S 00:14:00", "E 00:13:00", "S 00:12:00"} << "Length:00:01:00"
+            << "600..900 [720 780]"
+            << "720 780";
+        QTest::newRow("an end past the row, then a start past the old end, then a valid end")
+            << QStringList{"E 00:12:00", "E 00:16:00", "S 00:13:00", "E 00:14:00"} << "Length:00:01:00"
+            << "600..900 [780 840]"
+            << "780 840";
+        QTest::newRow("a start past the end waits for the end")
+            << QStringList{"S 00:14:40", "E 00:14:30"} << "Invalid End Time"
+            << "600..900 [880 900]"
+            << "refused";
+        QTest::newRow("the other box still wrong")
+            << QStringList{"E 00:09:00", "S 00:11:00"} << "Invalid End Time"
+            << "600..900 [600 900]"
+            << "refused";
+        QTest::newRow("a start that rounds into the row but lies before it")
+            << QStringList{"S 00:09:59.6"} << "Invalid Start Time."
+            << "600..900 [600 900]"
+            << "refused";
+        QTest::newRow("hours too large for a number")
+            << QStringList{"S 99999999999999999999:10:30"} << "Invalid Start Time."
+            << "600..900 [600 900]"
+            << "refused";
+        QTest::newRow("a fraction: the slider rounds, OK keeps it")
+            << QStringList{"S 00:10:30.25", "E 00:11:00.5"} << "Length:00:00:30"
+            << "600..900 [630 660]"
+            << "630.25 660.5";
+    }
+    void WhatItShowsIsWhatItApplies() {
+        QFETCH(QStringList, typed);
+        QFETCH(QString, label);
+        QFETCH(QString, slider);
+        QFETCH(QString, applied);
+        TEditorRig rig;
+        TTaskNode* row = rig.Chapters[1];
+        rig.Form.tbtnTrimClick(row);
+        for (const QString& step : typed)
+            rig.Type(step.startsWith('S') ? rig.Form.edtStartTime : rig.Form.edtEndTime, step.mid(2));
+        QCOMPARE(rig.Form.labLength->text(), label);
+        QCOMPARE(rig.Slider(), slider);
+        rig.Form.btnOKClick();
+        if (applied == "refused") {
+            QCOMPARE(rig.Dialogs.Asked.size(), 1);
+            QVERIFY(rig.Form.isVisible());
+            QCOMPARE(row->CurStart, 600.0);
+            QCOMPARE(row->CurEnd, 900.0);
+            return;
+        }
+        QVERIFY(rig.Dialogs.Asked.isEmpty());
+        QCOMPARE(QString("%1 %2").arg(row->CurStart).arg(row->CurEnd), applied);
+    }
+
     void OkStoresTheTextsAsTyped() {
         TEditorRig rig;
         TTaskNode* row = rig.Chapters[1];

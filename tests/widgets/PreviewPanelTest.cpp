@@ -105,6 +105,63 @@ private slots:
         QVERIFY(rig.Player.Calls.isEmpty());
     }
 
+    // Before Play the time labels show the focused row; a playing or paused preview keeps its own row's.
+    void TheTimeLabelsFollowTheFocusedRowUntilPlay() {
+        TPreviewRig rig;
+        const auto labels = [&] {
+            return QStringList{rig.Panel.labStart->text(), rig.Panel.labMiddle->text(),
+                               rig.Panel.labEnd->text(), rig.Panel.labPreviewPlayTime->text()};
+        };
+        rig.Panel.ShowRowTimes(&rig.Chapter);
+        QCOMPARE(labels(), (QStringList{"00:10:00", "00:11:00", "00:12:00", "00:10:00"}));
+        rig.Panel.ShowRowTimes(&rig.Title);
+        QCOMPARE(labels(), (QStringList{"00:00:00", "00:15:00", "00:30:00", "00:00:00"}));
+
+        rig.Play(); // the chapter
+        rig.Panel.ShowRowTimes(&rig.Title);
+        QCOMPARE(labels().mid(0, 3), (QStringList{"00:10:00", "00:11:00", "00:12:00"}));
+        rig.Panel.bbtnPauseClick();
+        rig.Panel.ShowRowTimes(&rig.Title);
+        QCOMPARE(labels().mid(0, 3), (QStringList{"00:10:00", "00:11:00", "00:12:00"}));
+        rig.Panel.Stop();
+        rig.Panel.ShowRowTimes(&rig.Title);
+        QCOMPARE(labels(), (QStringList{"00:00:00", "00:15:00", "00:30:00", "00:00:00"}));
+        rig.Panel.ShowRowTimes(nullptr); // a disc closed
+        QCOMPARE(labels(), (QStringList{"00:00:00", "00:00:00", "00:00:00", "00:00:00"}));
+    }
+
+    // However narrow the panel, the times under the slider never run into each other or get cut: the
+    // middle one gives way.
+    void TheTimeLabelsNeverOverlap() {
+        TPreviewRig rig;
+        SetRange(rig.Title, 0, 360000); // 100 hours: the widest times
+        // In the window the panel sits in a column that may be narrower than the panel would ask.
+        QWidget column;
+        auto* panel = new TPreviewPanel(rig.Player, rig.Host, rig.Dir.filePath("Preferences.ini"), &column);
+        panel->ShowRowTimes(&rig.Title);
+        column.resize(400, 300);
+        column.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&column));
+        for (const int width : {150, 160, 180, 200, 240, 400}) {
+            panel->setGeometry(0, 0, width, 300);
+            QCoreApplication::processEvents(); // the layout follows
+            QList<QLabel*> shown;
+            for (QLabel* label : {panel->labStart, panel->labMiddle, panel->labEnd})
+                if (label->isVisible())
+                    shown << label;
+            QVERIFY(shown.size() >= 2);
+            for (qsizetype i = 0; i < shown.size(); ++i) {
+                const QString what = QStringLiteral("%1 at %2").arg(shown[i]->objectName()).arg(width);
+                QVERIFY2(shown[i]->width() >= shown[i]->fontMetrics().horizontalAdvance(shown[i]->text()),
+                         qPrintable(what));
+                if (i > 0)
+                    QVERIFY2(shown[i - 1]->geometry().right() < shown[i]->geometry().left(),
+                             qPrintable(what));
+            }
+        }
+        QVERIFY(panel->labMiddle->isVisible()); // at 400 there is room for all three
+    }
+
     void TheFirstPlayShowsTheNoticeOnce() {
         TPreviewRig rig;
         QFile::remove(rig.Dir.filePath("Preferences.ini"));
@@ -199,6 +256,50 @@ private slots:
         QVERIFY(rig.Player.Calls.isEmpty());
     }
 
+    // A seek while paused moves the picture: the player runs just long enough to show the new place and
+    // is paused again, while the clock stands still. Resume in that moment resumes for good.
+    void ASeekWhilePausedShowsTheNewPlace() {
+        TPreviewRig rig;
+        rig.Play();
+        rig.Tick(2);
+        rig.Panel.bbtnPauseClick();
+        QCOMPARE(rig.Player.Take(), QStringList{"Pause"});
+        rig.Panel.TrackBar->setValue(50);
+        rig.DelayTick(2);
+        QCOMPARE(rig.Player.Take(), (QStringList{"Run", "PlayAtTime 0:11:0.0"}));
+        QVERIFY(!rig.Panel.tmrPreview->isActive());
+        rig.Panel.TrackBar->setValue(25); // a second move while the first is shown: the player keeps running
+        rig.DelayTick(2);
+        QCOMPARE(rig.Player.Take(), QStringList{"PlayAtTime 0:10:30.0"});
+        QTRY_VERIFY(!rig.Panel.tmrPausedSeek->isActive());
+        QCOMPARE(rig.Player.Take(), QStringList{"Pause"});
+        QCOMPARE(rig.Player.State(), TDvdPlayback::Paused);
+        QCOMPARE(rig.Panel.labPreviewPlayTime->text(), "00:10:30");
+        QCOMPARE(rig.Panel.PreviewElapsed, 30);
+
+        rig.Panel.TrackBar->setValue(75);
+        rig.DelayTick(2);
+        QCOMPARE(rig.Player.Take(), (QStringList{"Run", "PlayAtTime 0:11:30.0"}));
+        rig.Panel.bbtnPauseClick(); // Resume
+        QVERIFY(rig.Panel.tmrPreview->isActive());
+        QTest::qWait(TPreviewPanel::PausedSeekShowMs + 200);
+        QVERIFY(rig.Player.Calls.isEmpty()); // not paused again
+        QCOMPARE(rig.Player.State(), TDvdPlayback::Playing);
+        rig.Tick();
+        QCOMPARE(rig.Panel.labPreviewPlayTime->text(), "00:11:31");
+
+        // Stop while a paused seek shows its picture: nothing runs or pauses the stopped player afterwards
+        // (the slider's way home seeks the cleared player, as it always does).
+        rig.Panel.bbtnPauseClick();
+        rig.Panel.TrackBar->setValue(10);
+        rig.DelayTick(2);
+        rig.Panel.Stop();
+        rig.Player.Take();
+        QTest::qWait(TPreviewPanel::PausedSeekShowMs + 200);
+        QCOMPARE(rig.Player.Take(), QStringList{"PlayAtTime 0:10:0.0"});
+        QCOMPARE(rig.Player.State(), TDvdPlayback::Stopped);
+    }
+
     void APlayerThatFailsGoesBackToIdle() {
         TPreviewRig rig;
         rig.Play();
@@ -236,6 +337,16 @@ private slots:
                                   qPrintable(QString("at %1 ms").arg(player.TitleTimeMs())), 2000);
         panel.bbtnPauseClick();
         QCOMPARE(player.State(), TDvdPlayback::Paused);
+        // Paused, a seek back to 6 s reaches it (within the title) and the player pauses there again.
+        panel.TrackBar->setValue(25);
+        QTRY_VERIFY_WITH_TIMEOUT(!panel.tmrPreviewDragDelay->isActive() && !panel.tmrPausedSeek->isActive(),
+                                 3000);
+        QCOMPARE(player.State(), TDvdPlayback::Paused);
+        QTest::qWait(300);
+        const qint64 shown = player.TitleTimeMs();
+        QVERIFY2(shown >= 5500 && shown < 7500, qPrintable(QString("at %1 ms").arg(shown)));
+        QTest::qWait(500);
+        QCOMPARE(player.TitleTimeMs(), shown);
         panel.bbtnPauseClick();
         QCOMPARE(player.State(), TDvdPlayback::Playing);
         panel.Stop();

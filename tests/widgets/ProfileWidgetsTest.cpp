@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -388,6 +389,44 @@ private slots:
             QCOMPARE(ReadAll(programDir + "Profiles/" + it.key()), it.value());
         QVERIFY(dialogs.Asked.isEmpty());
         QCOMPARE(TIniFile(programDir + "Preferences.ini").ReadString("Main", "Work Dir", "x"), QString());
+    }
+
+    // The values of Keep Original's grids ("Copy (original)") show in full in the narrow panel of the
+    // main window: the key column gives way, and the panel asks for the width its grids need.
+    void GridValuesAreNotCut() {
+        TParamGrids grids;
+        const QString keep = QStringLiteral(VELLORIC_SOURCE_DIR) + "/share/Profiles/Keep Original (MKV).apf";
+        QVERIFY(LoadProfileRows(keep, grids).Error.isEmpty());
+        TParamPanel panel(95, false);
+        panel.ShowRows(grids);
+        // Low enough for the scroll bar to show, which takes its width from the grids.
+        panel.resize(panel.minimumSizeHint().width(), 80);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        int values = 0;
+        for (int g = 0; g < TParamGrids::GroupCount; ++g) {
+            TValueListEditor* grid = panel.Grid(g);
+            for (int r = 0; r < grid->RowCount(); ++r)
+                for (int column : {0, 1}) {
+                    const QTableWidgetItem* cell = grid->item(r, column);
+                    // The item view draws the text inside a focus frame's margin and a pixel on either side.
+                    const int margin =
+                        grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+                    const int text = grid->fontMetrics().horizontalAdvance(cell->text()) + 2 * margin;
+                    // What the panel shows of the cell, across: the grid may be wider than the panel.
+                    const QRect cellRect = grid->visualItemRect(cell).intersected(grid->viewport()->rect());
+                    const QRect inPanel(grid->viewport()->mapTo(panel.viewport(), cellRect.topLeft()),
+                                        cellRect.size());
+                    const QRect across(0, inPanel.top(), panel.viewport()->width(), inPanel.height());
+                    const QRect shown = inPanel.intersected(across);
+                    QVERIFY2(
+                        shown.width() >= text,
+                        qPrintable(QString("%1: %2 of %3").arg(cell->text()).arg(shown.width()).arg(text)));
+                    values += column;
+                }
+        }
+        QVERIFY(values >= 3);
+        QCOMPARE(panel.Grid(TParamGrids::Video)->RowText("Video Codec"), QStringLiteral("Copy (original)"));
     }
 
     // "Custom Size" picked on the Profiles page asks for the size, and the profile keeps it.

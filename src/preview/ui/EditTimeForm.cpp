@@ -230,35 +230,41 @@ void TEditTimeForm::ShowLength() {
     labLength->setText("Length:" + SecondsToTimeText(tkbTime->MaxPosition() - tkbTime->MinPosition()));
 }
 
-void TEditTimeForm::PlaceTyped(bool start, int seconds) {
+// Both boxes are read at each key, so a box typed while the other was invalid is placed as soon as the
+// pair is a range: the slider and the Length then show what OK applies. The range is judged as OK judges
+// it, on the typed times; the slider takes them rounded to its whole seconds.
+void TEditTimeForm::PlaceTyped(bool startTyped) {
+    const double start = TimeTextToSeconds(edtStartTime->text());
+    const double end = TimeTextToSeconds(edtEndTime->text());
+    const bool startOk = start >= FRow->FullStart && start <= FRow->FullEnd;
+    const bool endOk = end >= FRow->FullStart && end <= FRow->FullEnd;
+    if (!startOk || !endOk || end <= start) {
+        // The box just typed is named when it is wrong, or when the two are in the wrong order.
+        const bool blameStart = startTyped ? !startOk || endOk : !startOk && endOk;
+        labLength->setText(blameStart ? "Invalid Start Time." : "Invalid End Time");
+        return;
+    }
+    const int first = RoundHalfEven(start), last = RoundHalfEven(end);
     FSkipRefresh = true;
-    if (start)
-        tkbTime->SetMinPosition(seconds);
-    else
-        tkbTime->SetMaxPosition(seconds);
+    // The positions clamp against each other: a start past the old end waits for the end to move.
+    if (first > tkbTime->MaxPosition()) {
+        tkbTime->SetMaxPosition(last);
+        tkbTime->SetMinPosition(first);
+    } else {
+        tkbTime->SetMinPosition(first);
+        tkbTime->SetMaxPosition(last);
+    }
     FSkipRefresh = false;
     tkbTime->update();
     ShowLength();
 }
 
 void TEditTimeForm::edtStartTimeKeyUp() {
-    const double v = TimeTextToSeconds(edtStartTime->text());
-    const int r = v < 0 ? -1 : RoundHalfEven(v);
-    if (r == -1 || r < tkbTime->Min() || r >= tkbTime->MaxPosition()) {
-        labLength->setText("Invalid Start Time.");
-        return;
-    }
-    PlaceTyped(true, r);
+    PlaceTyped(true);
 }
 
 void TEditTimeForm::edtEndTimeKeyUp() {
-    const double v = TimeTextToSeconds(edtEndTime->text());
-    const int r = v < 0 ? -1 : RoundHalfEven(v);
-    if (r == -1 || r <= tkbTime->MinPosition() || r > tkbTime->Max()) {
-        labLength->setText("Invalid End Time");
-        return;
-    }
-    PlaceTyped(false, r);
+    PlaceTyped(false);
 }
 
 void TEditTimeForm::sbtnStartTimeClick() {

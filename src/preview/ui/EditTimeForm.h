@@ -51,8 +51,8 @@ private:
     void RefreshBoxes();
     void ShowLength();
     void PaintOverlay(QPainter& painter);
-    // Puts a valid typed value on the slider without rewriting the box it came from.
-    void PlaceTyped(bool start, int seconds);
+    // Puts the typed range on the slider, without rewriting the boxes, when both boxes make one.
+    void PlaceTyped(bool startTyped);
     bool CheckBox(QLineEdit* box, const QString& which, double& value);
 
     TTaskListModel& FTasks;

@@ -61,6 +61,7 @@ TPreviewPanel::TPreviewPanel(TDvdPlayback& playback, TPreviewHost& host, const Q
     labMiddle = new QLabel("00:00:00", this);
     labMiddle->setObjectName("labMiddle");
     labMiddle->setAlignment(Qt::AlignCenter);
+    labMiddle->setMinimumWidth(1); // hidden rather than squeezed: see FitTimeLabels
     labEnd = new QLabel("00:00:00", this);
     labEnd->setObjectName("labEnd");
     labEnd->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -76,6 +77,10 @@ TPreviewPanel::TPreviewPanel(TDvdPlayback& playback, TPreviewHost& host, const Q
     tmrPreviewDragDelay = new QTimer(this);
     tmrPreviewDragDelay->setObjectName("tmrPreviewDragDelay");
     tmrPreviewDragDelay->setInterval(200);
+    tmrPausedSeek = new QTimer(this);
+    tmrPausedSeek->setObjectName("tmrPausedSeek");
+    tmrPausedSeek->setSingleShot(true);
+    tmrPausedSeek->setInterval(PausedSeekShowMs);
 
     auto* times = new QHBoxLayout;
     times->addWidget(labStart);
@@ -100,6 +105,7 @@ TPreviewPanel::TPreviewPanel(TDvdPlayback& playback, TPreviewHost& host, const Q
     connect(bbtnStop, &QToolButton::clicked, this, &TPreviewPanel::bbtnStopClick);
     connect(tmrPreview, &QTimer::timeout, this, &TPreviewPanel::tmrPreviewTimer);
     connect(tmrPreviewDragDelay, &QTimer::timeout, this, &TPreviewPanel::tmrPreviewDragDelayTimer);
+    connect(tmrPausedSeek, &QTimer::timeout, &FPlayback, &TDvdPlayback::Pause);
     connect(TrackBar, &QSlider::valueChanged, this, &TPreviewPanel::TrackBarChange);
     connect(&FPlayback, &TDvdPlayback::Ended, this, &TPreviewPanel::PlaybackEnded, Qt::QueuedConnection);
     connect(&FPlayback, &TDvdPlayback::Failed, this, &TPreviewPanel::PlaybackFailed, Qt::QueuedConnection);
@@ -145,6 +151,7 @@ void TPreviewPanel::bbtnPlayClick() {
         FHost.HideHintPanel();
         return;
     }
+    tmrPausedSeek->stop();
     FPlayback.Activate(VideoWindow->winId());
     FPlayback.RenderDvd(ifo);
     FPlayback.Run();
@@ -152,14 +159,10 @@ void TPreviewPanel::bbtnPlayClick() {
     tmrPreviewDragDelay->stop();
     SetSliderQuietly(0);
 
-    const double start = TimeTextToSeconds(row->FullStartText);
-    const double end = TimeTextToSeconds(row->FullEndText);
-    labStart->setText(row->FullStartText);
-    labEnd->setText(row->FullEndText);
-    labMiddle->setText(SecondsToTimeText(RoundHalfEven((start + end) / 2)));
-    labPreviewPlayTime->setText(row->FullStartText);
+    ShowTimesOf(row);
     PreviewStartOffset = RoundHalfEven(row->FullStart);
-    PreviewLength = RoundHalfEven(end - start);
+    PreviewLength =
+        RoundHalfEven(TimeTextToSeconds(row->FullEndText) - TimeTextToSeconds(row->FullStartText));
 
     if (row->IsTitle() || !row->Parent)
         FPlayback.PlayTitle(row->Number);
@@ -174,6 +177,41 @@ void TPreviewPanel::bbtnPlayClick() {
     FPlayback.SetSubpictureState(entry > 0);
     if (entry > 0)
         FPlayback.SelectSubpictureStream(entry - 1);
+}
+
+void TPreviewPanel::ShowTimesOf(const TTaskNode* row) {
+    if (!row) {
+        for (QLabel* label : {labStart, labMiddle, labEnd, labPreviewPlayTime})
+            label->setText(SecondsToTimeText(0));
+    } else {
+        const double start = TimeTextToSeconds(row->FullStartText);
+        const double end = TimeTextToSeconds(row->FullEndText);
+        labStart->setText(row->FullStartText);
+        labEnd->setText(row->FullEndText);
+        labMiddle->setText(SecondsToTimeText(RoundHalfEven((start + end) / 2)));
+        labPreviewPlayTime->setText(row->FullStartText);
+    }
+    FitTimeLabels();
+}
+
+// At the narrowest the three times would run into each other: the middle one shows only where it fits
+// between the two ends with a gap on either side, and does not widen the panel.
+void TPreviewPanel::FitTimeLabels() {
+    const int gap = 2 * fontMetrics().horizontalAdvance(QLatin1Char(' '));
+    const int needed =
+        labStart->sizeHint().width() + gap + labMiddle->sizeHint().width() + gap + labEnd->sizeHint().width();
+    labMiddle->setHidden(width() < needed);
+}
+
+void TPreviewPanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    FitTimeLabels();
+}
+
+void TPreviewPanel::ShowRowTimes(const TTaskNode* row) {
+    const TDvdPlayback::TState state = FPlayback.State();
+    if (state != TDvdPlayback::Playing && state != TDvdPlayback::Paused)
+        ShowTimesOf(row);
 }
 
 void TPreviewPanel::tmrPreviewTimer() {
@@ -212,11 +250,23 @@ void TPreviewPanel::tmrPreviewDragDelayTimer() {
     tmrPreviewDragDelay->stop();
     SliderState = SliderSeekPending;
     PreviewElapsed = RoundHalfEven(TrackBar->value() * double(PreviewLength) / 100);
+    // Paused, the player runs for a moment to show the new place, and the clock stays still.
+    const bool paused = FPlayback.State() == TDvdPlayback::Paused || tmrPausedSeek->isActive();
+    if (paused && !tmrPausedSeek->isActive())
+        FPlayback.Run();
     FPlayback.PlayAtTime(TimeCodeOf(PreviewElapsed + PreviewStartOffset));
+    if (paused)
+        tmrPausedSeek->start();
     SliderState = SliderFree;
 }
 
 void TPreviewPanel::bbtnPauseClick() {
+    if (tmrPausedSeek->isActive()) {
+        // Resume while a paused seek shows its picture: the player runs already, and now stays running.
+        tmrPausedSeek->stop();
+        tmrPreview->start();
+        return;
+    }
     switch (FPlayback.State()) {
     case TDvdPlayback::Playing:
         tmrPreview->stop();
@@ -237,6 +287,7 @@ void TPreviewPanel::bbtnStopClick() {
         return;
     FPlayback.Stop();
     tmrPreview->stop();
+    tmrPausedSeek->stop();
     TrackBar->setValue(0);
     FPlayback.Clear();
 }
@@ -247,6 +298,7 @@ void TPreviewPanel::PlaybackEnded() {
         return;
     tmrPreview->stop();
     tmrPreviewDragDelay->stop();
+    tmrPausedSeek->stop();
     SliderState = SliderFree;
     SetSliderQuietly(0);
     FPlayback.Clear();
@@ -256,6 +308,7 @@ void TPreviewPanel::PlaybackEnded() {
 void TPreviewPanel::PlaybackFailed(const QString& problem) {
     tmrPreview->stop();
     tmrPreviewDragDelay->stop();
+    tmrPausedSeek->stop();
     SliderState = SliderFree;
     SetSliderQuietly(0);
     FPlayback.Clear();

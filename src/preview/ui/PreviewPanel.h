@@ -41,6 +41,10 @@ public:
     QToolButton* bbtnStop = nullptr;
     QTimer* tmrPreview = nullptr;
     QTimer* tmrPreviewDragDelay = nullptr;
+    // A seek while paused lets the player run this long to show the picture at the new place, then pauses
+    // it again: libVLC does not seek a paused DVD reliably (it may show the old picture, or another title's).
+    QTimer* tmrPausedSeek = nullptr;
+    static constexpr int PausedSeekShowMs = 500;
 
     void bbtnPlayClick();
     void bbtnPauseClick();
@@ -61,8 +65,16 @@ public slots:
     // Stops a playing or paused preview; does nothing otherwise. The window calls it when it opens a
     // disc and when a conversion starts.
     void Stop() { bbtnStopClick(); }
+    // The focused row changed: while nothing plays or is paused, the time labels show that row's range,
+    // as Play would; a playing or paused preview keeps the row it plays.
+    void ShowRowTimes(const TTaskNode* row);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void ShowTimesOf(const TTaskNode* row);
+    void FitTimeLabels();
     void ShowFirstUseNotice();
     void SetSliderQuietly(int position);
     void PlaybackEnded();

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -44,6 +45,8 @@ TParamPanel::TParamPanel(int keyColumnWidth, bool collapsible, QWidget* parent) 
         FButtons[size_t(g)] = button;
         if (collapsible)
             connect(button, &QToolButton::clicked, this, [this, g] { ToggleGroup(g); });
+        // A longer value widens the panel rather than being cut.
+        connect(grid, &TValueListEditor::StringsChanged, this, [this] { updateGeometry(); });
         // Only the focused grid marks its current key, so a press anywhere repaints all three.
         connect(grid, &TValueListEditor::MousePressed, this, [this] {
             for (TValueListEditor* each : FGrids)
@@ -61,6 +64,15 @@ void TParamPanel::ShowRows(const TParamGrids& grids) {
         FGrids[size_t(g)]->SetRows(grids.Groups[size_t(g)]);
         FGrids[size_t(g)]->FitHeightToRows();
     }
+}
+
+QSize TParamPanel::minimumSizeHint() const {
+    QSize size = QScrollArea::minimumSizeHint();
+    int grids = 0;
+    for (const TValueListEditor* grid : FGrids)
+        grids = std::max(grids, grid->minimumSizeHint().width());
+    size.setWidth(std::max(size.width(), grids + 2 * frameWidth() + verticalScrollBar()->sizeHint().width()));
+    return size;
 }
 
 TParamGrids TParamPanel::Rows() const {

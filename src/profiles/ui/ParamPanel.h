@@ -21,6 +21,9 @@ public:
     void ShowRows(const TParamGrids& grids);
     TParamGrids Rows() const;
 
+    // As wide as the grids need to show every key and value in full, with room for the scroll bar.
+    QSize minimumSizeHint() const override;
+
 private:
     void ToggleGroup(int group);
 

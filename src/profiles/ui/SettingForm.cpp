@@ -16,11 +16,15 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -29,6 +33,21 @@ namespace {
 
 const char* const kBrowseCaption = "Select the output directory.";
 
+// The General page scrolls rather than squeezing its controls when the dialog is smaller than they need
+// (a small screen at a large scale); its size hint is its whole content, so the dialog opens showing all.
+class TWholePageScroll : public QScrollArea {
+public:
+    explicit TWholePageScroll(QWidget* page) {
+        setWidget(page);
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+    }
+    QSize sizeHint() const override {
+        const QSize content = widget()->sizeHint();
+        return {content.width() + verticalScrollBar()->sizeHint().width(), content.height()};
+    }
+};
+
 } // namespace
 
 TSettingForm::TSettingForm(TAppContext& context, TSettingsHost& host, const QStringList& profileNames,
@@ -36,76 +55,11 @@ TSettingForm::TSettingForm(TAppContext& context, TSettingsHost& host, const QStr
     : QDialog(parent), FContext(context), FHost(host) {
     setObjectName("SettingForm");
     setWindowTitle("Settings");
-    setFixedSize(391, 498);
+    setSizeGripEnabled(true);
     setWindowModality(Qt::WindowModal); // the main window is disabled while the dialog is open
 
     Pages = new QTabWidget(this);
-    auto* general = new QWidget;
-    auto* g = new QVBoxLayout(general);
-    const auto folderRow = [&](const char* caption, QLineEdit*& edit, const char* editName,
-                               const char* buttonName) {
-        g->addWidget(new QLabel(caption, general));
-        auto* row = new QHBoxLayout;
-        edit = Named(new QLineEdit(general), editName);
-        auto* browse = Named(new QToolButton(general), buttonName);
-        browse->setText("...");
-        row->addWidget(edit, 1);
-        row->addWidget(browse);
-        g->addLayout(row);
-        QLineEdit* target = edit;
-        connect(browse, &QToolButton::clicked, this, [this, target] {
-            const QString folder = Dialogs::ChooseFolder(this, kBrowseCaption);
-            if (!folder.isEmpty())
-                target->setText(IncludeTrailingSeparator(folder));
-        });
-    };
-    folderRow("Default Output Path:", edtOutputDir, "edtOutputDir", "sbtnBrowse");
-    folderRow("Work (temp) Directory:", edtWorkDir, "edtWorkDir", "SpeedButton1");
-    g->addWidget(new QLabel("Synchronization Mode:", general));
-    cmbSyn = Named(new QComboBox(general), "cmbSyn");
-    cmbSyn->addItems({"Auto", "Force Mode", "Progressive Mode"});
-    g->addWidget(cmbSyn);
-    chkOpenDir =
-        Named(new QCheckBox("Open the output directory when the task is completed. ", general), "chkOpenDir");
-    chkExit = Named(new QCheckBox("Exit the program when the task is completed.", general), "chkExit");
-    chkTurnoff =
-        Named(new QCheckBox("Turn off the computer when the task is completed.", general), "chkTurnoff");
-    g->addWidget(chkOpenDir);
-    g->addWidget(chkExit);
-    g->addWidget(chkTurnoff);
-    g->addWidget(new QLabel("Conversion Engine:", general));
-    cmbEngine = Named(new QComboBox(general), "cmbEngine");
-    cmbEngine->addItems({kEngineTwoStages, kEngineDirect});
-    g->addWidget(cmbEngine);
-    chkOverlap = Named(new QCheckBox("Run both stages at once (two stages only).", general), "chkOverlap");
-    g->addWidget(chkOverlap);
-    auto* rows = new QHBoxLayout;
-    rows->addWidget(new QLabel("Rows converted at once (direct engine only):", general));
-    spnRows = Named(new QSpinBox(general), "spnRows");
-    spnRows->setRange(0, 64);
-    spnRows->setSpecialValueText(kParallelRowsAuto); // 0: one more than the cores
-    rows->addWidget(spnRows);
-    rows->addStretch(1);
-    g->addLayout(rows);
-    chkChapters = Named(new QCheckBox("Mark the disc's chapters in the output files.", general), "chkChapters");
-    g->addWidget(chkChapters);
-    connect(cmbEngine, &QComboBox::currentIndexChanged, chkOverlap,
-            [this](int index) {
-                chkOverlap->setEnabled(index == TPreferences::TwoStages);
-                spnRows->setEnabled(index == TPreferences::Direct);
-            });
-    auto* overwrite = new QGroupBox("Output File Overwrite", general);
-    auto* o = new QVBoxLayout(overwrite);
-    rdbAsk = Named(new QRadioButton("Ask Me", overwrite), "rdbAsk");
-    rdbOverWrite = Named(new QRadioButton("Overwrite", overwrite), "rdbOverWrite");
-    rdbRename =
-        Named(new QRadioButton("Not overwrite (Rename to <Filename> + Index", overwrite), "rdbRename");
-    o->addWidget(rdbAsk);
-    o->addWidget(rdbOverWrite);
-    o->addWidget(rdbRename);
-    g->addWidget(overwrite);
-    g->addStretch(1);
-    Pages->addTab(general, "     General     ");
+    Pages->addTab(new TWholePageScroll(BuildGeneralPage()), "     General     ");
 
     auto* profiles = new QWidget;
     auto* p = new QVBoxLayout(profiles);
@@ -129,6 +83,7 @@ TSettingForm::TSettingForm(TAppContext& context, TSettingsHost& host, const QStr
     auto* loadDefault = Named(new QPushButton("&Load Default", this), "btnDefault");
     auto* ok = Named(new QPushButton("&OK", this), "btnOK");
     auto* cancel = Named(new QPushButton("&Cancel", this), "btnCancel");
+    ok->setDefault(true); // Enter anywhere but on another button is OK
     buttons->addWidget(loadDefault);
     buttons->addStretch(1);
     buttons->addWidget(ok);
@@ -144,6 +99,108 @@ TSettingForm::TSettingForm(TAppContext& context, TSettingsHost& host, const QStr
     connect(cmbProfile, &QComboBox::currentIndexChanged, this, &TSettingForm::cmbProfileChange);
 
     LoadPreferences(false);
+}
+
+// Folders above; the conversion's choices on the left beside what happens to an existing output and at
+// the end of a task on the right. Every control keeps its natural size: the page scrolls before it squeezes.
+QWidget* TSettingForm::BuildGeneralPage() {
+    auto* general = new QWidget;
+    auto* folders = new QGridLayout;
+    const auto folderRow = [&](int row, const char* caption, QLineEdit*& edit, const char* editName,
+                               const char* buttonName) {
+        auto* label = new QLabel(caption, general);
+        edit = Named(new QLineEdit(general), editName);
+        edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QString(30, 'x')));
+        label->setBuddy(edit);
+        auto* browse = Named(new QToolButton(general), buttonName);
+        browse->setText("...");
+        folders->addWidget(label, row, 0);
+        folders->addWidget(edit, row, 1);
+        folders->addWidget(browse, row, 2);
+        QLineEdit* target = edit;
+        connect(browse, &QToolButton::clicked, this, [this, target] {
+            const QString folder = Dialogs::ChooseFolder(this, kBrowseCaption);
+            if (!folder.isEmpty())
+                target->setText(IncludeTrailingSeparator(folder));
+        });
+    };
+    folderRow(0, "Default Output Path:", edtOutputDir, "edtOutputDir", "sbtnBrowse");
+    folderRow(1, "Work (temp) Directory:", edtWorkDir, "edtWorkDir", "SpeedButton1");
+    folders->setColumnStretch(1, 1);
+
+    auto* conversion = new QGroupBox("Conversion", general);
+    auto* c = new QGridLayout(conversion);
+    const auto labelled = [&](int row, const char* caption, QWidget* control) {
+        auto* label = new QLabel(caption, conversion);
+        label->setBuddy(control);
+        c->addWidget(label, row, 0);
+        c->addWidget(control, row, 1, Qt::AlignLeft);
+    };
+    cmbEngine = Named(new QComboBox(conversion), "cmbEngine");
+    cmbEngine->addItems({kEngineTwoStages, kEngineDirect});
+    labelled(0, "Conversion &Engine:", cmbEngine);
+    chkOverlap = Named(new QCheckBox("Run both stages at once (two stages only).", conversion), "chkOverlap");
+    c->addWidget(chkOverlap, 1, 0, 1, 2);
+    spnRows = Named(new QSpinBox(conversion), "spnRows");
+    spnRows->setRange(0, 64);
+    spnRows->setSpecialValueText(kParallelRowsAuto);
+    spnRows->setToolTip(
+        "Auto: one more than the processor's cores. 1 converts the rows one after the other.");
+    labelled(2, "&Rows converted at once (direct engine):", spnRows);
+    spnPieces = Named(new QSpinBox(conversion), "spnPieces");
+    spnPieces->setRange(0, kMostPieces);
+    spnPieces->setSpecialValueText(kPiecesAuto);
+    spnPieces->setToolTip(
+        "Auto: a row of a minute or more is cut in one piece per core, each at least 30 "
+        "seconds, and the pieces are converted side by side. 1 converts a row in one pass.");
+    labelled(3, "&Pieces of a row (direct engine):", spnPieces);
+    chkChapters =
+        Named(new QCheckBox("Mark the disc's chapters in the output files.", conversion), "chkChapters");
+    c->addWidget(chkChapters, 4, 0, 1, 2);
+    cmbSyn = Named(new QComboBox(conversion), "cmbSyn");
+    cmbSyn->addItems({"Auto", "Force Mode", "Progressive Mode"});
+    labelled(5, "Synchronization Mode:", cmbSyn);
+    connect(cmbEngine, &QComboBox::currentIndexChanged, this, &TSettingForm::ShowEngineChoices);
+
+    auto* overwrite = new QGroupBox("Output File Overwrite", general);
+    auto* o = new QVBoxLayout(overwrite);
+    rdbAsk = Named(new QRadioButton("Ask Me", overwrite), "rdbAsk");
+    rdbOverWrite = Named(new QRadioButton("Overwrite", overwrite), "rdbOverWrite");
+    rdbRename =
+        Named(new QRadioButton("Not overwrite (Rename to <Filename> + Index", overwrite), "rdbRename");
+    o->addWidget(rdbAsk);
+    o->addWidget(rdbOverWrite);
+    o->addWidget(rdbRename);
+    chkOpenDir =
+        Named(new QCheckBox("Open the output directory when the task is completed. ", general), "chkOpenDir");
+    chkExit = Named(new QCheckBox("Exit the program when the task is completed.", general), "chkExit");
+    chkTurnoff =
+        Named(new QCheckBox("Turn off the computer when the task is completed.", general), "chkTurnoff");
+    auto* right = new QVBoxLayout;
+    right->addWidget(overwrite);
+    right->addSpacing(6);
+    right->addWidget(chkOpenDir);
+    right->addWidget(chkExit);
+    right->addWidget(chkTurnoff);
+    right->addStretch(1);
+
+    auto* columns = new QHBoxLayout;
+    columns->addWidget(conversion, 0, Qt::AlignTop);
+    columns->addLayout(right);
+    auto* page = new QVBoxLayout(general);
+    page->addLayout(folders);
+    page->addSpacing(6);
+    page->addLayout(columns);
+    page->addStretch(1);
+    return general;
+}
+
+// Overlapping stages is a choice of the two-stage engine; rows side by side and pieces of the direct one.
+void TSettingForm::ShowEngineChoices() {
+    const bool direct = cmbEngine->currentIndex() == TPreferences::Direct;
+    chkOverlap->setEnabled(!direct);
+    spnRows->setEnabled(direct);
+    spnPieces->setEnabled(direct);
 }
 
 QString TSettingForm::PreferencesFile() const {
@@ -186,6 +243,7 @@ TPreferences TSettingForm::PageValues() const {
     v.OverlapStages = chkOverlap->isChecked();
     v.ChapterMarks = chkChapters->isChecked();
     v.ParallelRows = spnRows->value();
+    v.Pieces = spnPieces->value();
     return v;
 }
 
@@ -200,7 +258,8 @@ void TSettingForm::ShowPageValues(const TPreferences& v) {
     chkOverlap->setChecked(v.OverlapStages);
     chkChapters->setChecked(v.ChapterMarks);
     spnRows->setValue(v.ParallelRows);
-    spnRows->setEnabled(v.Engine == TPreferences::Direct);
+    spnPieces->setValue(std::min(v.Pieces, kMostPieces));
+    ShowEngineChoices();
     (v.Policy == TPreferences::Overwrite ? rdbOverWrite
      : v.Policy == TPreferences::Ask     ? rdbAsk
                                          : rdbRename)
@@ -237,9 +296,25 @@ void TSettingForm::ShowProfilesPage() {
 }
 
 void TSettingForm::showEvent(QShowEvent* event) {
+    if (!FSized) {
+        // The first opening shows the whole page where the screen has room for it: a window's own first
+        // size would be at most two thirds of the screen.
+        FSized = true;
+        const QSize room = screen()->availableGeometry().size() - QSize(40, 80); // the frame and title bar
+        resize(sizeHint().expandedTo(minimumSizeHint()).boundedTo(room));
+    }
     QDialog::showEvent(event);
     edtOutputDir->setText(FHost.OutputDirText());
     FCancelCopy = PageValues();
+}
+
+// Escape is Cancel, which puts the page back; the close box only closes, as before.
+void TSettingForm::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        btnCancelClick();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TSettingForm::btnOKClick() {

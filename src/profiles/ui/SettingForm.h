@@ -59,6 +59,7 @@ public:
     QComboBox* cmbEngine = nullptr;
     QCheckBox* chkOverlap = nullptr;
     QSpinBox* spnRows = nullptr;
+    QSpinBox* spnPieces = nullptr;
     QCheckBox* chkChapters = nullptr;
     QRadioButton* rdbAsk = nullptr;
     QRadioButton* rdbOverWrite = nullptr;
@@ -69,8 +70,11 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    QWidget* BuildGeneralPage();
+    void ShowEngineChoices();
     TPreferences PageValues() const;
     void ShowPageValues(const TPreferences& values);
     QString ProfilePathOf(const QString& name) const;
@@ -84,4 +88,5 @@ private:
     // The profile whose rows the grids hold; empty until one loaded without an error. Only that file is
     // ever written from the grids, so OK on the General page cannot overwrite a profile with other rows.
     QString FLoadedProfile;
+    bool FSized = false; // the first opening has sized the dialog to its content
 };

@@ -5,7 +5,9 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
+#include <QStyle>
 #include <QStyledItemDelegate>
+#include <algorithm>
 
 namespace {
 
@@ -78,7 +80,8 @@ public:
 
 } // namespace
 
-TValueListEditor::TValueListEditor(int keyColumnWidth, QWidget* parent) : QTableWidget(0, 2, parent) {
+TValueListEditor::TValueListEditor(int keyColumnWidth, QWidget* parent)
+    : QTableWidget(0, 2, parent), FKeyColumnWidth(keyColumnWidth) {
     horizontalHeader()->hide();
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -93,6 +96,8 @@ TValueListEditor::TValueListEditor(int keyColumnWidth, QWidget* parent) : QTable
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setItemDelegate(new TParamDelegate(this));
     connect(this, &QTableWidget::itemChanged, this, [this] {
+        updateGeometry();
+        FitColumns();
         if (!FFilling)
             emit StringsChanged();
     });
@@ -122,6 +127,8 @@ void TValueListEditor::Clear() {
     FPlaceholder = false;
     EnsurePlaceholder();
     FFilling = false;
+    updateGeometry();
+    FitColumns();
     emit StringsChanged();
 }
 
@@ -146,6 +153,8 @@ void TValueListEditor::AppendRow(const TGridRow& row) {
     value->setFlags(flags);
     setItem(r, 1, value);
     FFilling = false;
+    updateGeometry();
+    FitColumns();
     emit StringsChanged();
 }
 
@@ -201,6 +210,33 @@ QString TValueListEditor::CurrentKey() const {
 
 void TValueListEditor::FitHeightToRows() {
     setFixedHeight(RowHeight * std::max(1, RowCount()));
+}
+
+int TValueListEditor::ColumnWidthNeeded(int column) const {
+    // The item delegate leaves a focus frame's margin and a pixel on either side of the text.
+    const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 2;
+    int widest = 0;
+    for (int r = 0; r < RowCount(); ++r)
+        if (const QTableWidgetItem* cell = item(r, column)) // a row being filled may lack it yet
+            widest = std::max(widest, fontMetrics().horizontalAdvance(cell->text()));
+    return widest + margins;
+}
+
+QSize TValueListEditor::minimumSizeHint() const {
+    const int keys = std::min(FKeyColumnWidth, ColumnWidthNeeded(0));
+    return {keys + ColumnWidthNeeded(1) + 2 * frameWidth(), QTableWidget::minimumSizeHint().height()};
+}
+
+void TValueListEditor::FitColumns() {
+    const int room = viewport()->width() - ColumnWidthNeeded(1);
+    const int keys = std::clamp(room, std::min(FKeyColumnWidth, ColumnWidthNeeded(0)), FKeyColumnWidth);
+    if (horizontalHeader()->sectionSize(0) != keys)
+        horizontalHeader()->resizeSection(0, keys);
+}
+
+void TValueListEditor::resizeEvent(QResizeEvent* event) {
+    QTableWidget::resizeEvent(event);
+    FitColumns();
 }
 
 TValueListEditor::TCellColours TValueListEditor::CellColours(const QModelIndex& index) const {

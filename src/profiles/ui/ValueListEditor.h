@@ -29,6 +29,10 @@ public:
 
     static constexpr int RowHeight = 18;
 
+    // Wide enough for every key and every value in full: the key column gives up width, down to its
+    // widest key, before a value would be cut.
+    QSize minimumSizeHint() const override;
+
     // How a cell is painted: fixed rows' values in silver; the current row's value on the window colour;
     // the current row's key marked only while the grid has the focus.
     struct TCellColours {
@@ -41,12 +45,16 @@ signals:
     void MousePressed();
 
 protected:
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
     int FindRow(const QString& key) const;
+    int ColumnWidthNeeded(int column) const; // the widest text of the column, with the cell's margins
+    void FitColumns();
+    int FKeyColumnWidth;
     void EnsurePlaceholder();
     bool FPlaceholder = false;
     bool FFilling = false;
