@@ -102,6 +102,8 @@ TMainForm::TMainForm(QWidget* parent, std::unique_ptr<TPowerControl> power, cons
         if (index.isValid() && ltvTask->currentIndex().internalPointer() != node)
             ltvTask->setCurrentIndex(index);
     });
+    // The preview's time labels show the focused row until something plays.
+    connect(FTasks, &TTaskListModel::FocusedRowChanged, panPreview, &TPreviewPanel::ShowRowTimes);
     connect(FTasks, &TTaskListModel::ChoicesChanged, this, &TMainForm::ShowChoices);
     const auto onPick = [this](void (TTaskListModel::*pick)(int)) {
         return [this, pick](int index) {
@@ -208,7 +210,6 @@ QWidget* TMainForm::BuildMainPanel() {
 
 QWidget* TMainForm::BuildProfilePanel() {
     panProfile = Named(new QWidget, "panProfile");
-    panProfile->setMinimumWidth(160);
     auto* rows = new QVBoxLayout(panProfile);
     rows->setContentsMargins(0, 6, 6, 0);
     rows->setSpacing(4);
