@@ -177,7 +177,7 @@ TEST_F(ConversionDriver, StartChecks) {
 // encoder starts, instead of failing at the end of the first item.
 TEST_F(ConversionDriver, ASizeNoEncoderCanTakeStopsTheRunBeforeAnyEncoder) {
     Tasks.SetChecked(T2, true);
-    for (const char* size : {"0x0", "640x0", "-640x480", "641x480", "640x4098", "abcx480"}) {
+    for (const char* size : {"0x0", "640x0", "-640x480", "641x480", "640x4098", "abcx480", "640x480,screenshot"}) {
         FrontEnd.Messages.clear();
         Settings.Grids.SetRowText(TParamGrids::Video, "Video Size", size);
         EXPECT_EQ(Driver.Start(Settings).Outcome, TRunResult::LaunchFailed) << size;
