@@ -64,7 +64,7 @@ bool ClearFolder(int parent, const QByteArray& name,
     }
     QList<QByteArray> entries;
     while (const dirent* entry = ::readdir(dir))
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, ".."))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
             entries << QByteArray(entry->d_name);
     ::closedir(dir);
     for (const QByteArray& entry : entries)
