@@ -4,6 +4,7 @@
 #include "InfoFileChoice.h"
 #include "LibraryChild.h"
 #include "ScrambledPacks.h"
+#include "tasks/RunLeftovers.h"
 
 #include <QDir>
 #include <QFile>
@@ -153,7 +154,8 @@ void CopyInfoFiles(const QByteArray& disc, bool discFile, const QByteArray& fold
 
 TDiscInfoFiles::TDiscInfoFiles(const QString& disc, TLibraryProcess process, const TChildBounds& bounds,
                                const std::function<void()>& pump)
-    : FDisc(disc), FKind(DiscKindOf(disc)) {
+    : FDisc(disc), FKind(DiscKindOf(disc)), FHold(QDir::tempPath()),
+      FFolder(RunLeftovers::InfoFolderTemplate()) {
     if (!FFolder.isValid()) {
         FError = QStringLiteral("%1: cannot make a temporary folder: %2").arg(disc, FFolder.errorString());
         return;

@@ -3,6 +3,7 @@
 #include "DiscSource.h"
 #include "DvdAccess.h"
 #include "LibraryChild.h"
+#include "tasks/RunLock.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -10,7 +11,8 @@
 // The information files (.IFO and .BUP) of a disc, read through the DVD library (DVDOpenFile and
 // DVDReadBytes) into a private VIDEO_TS folder, whatever holds the disc: a folder, an image or a drive.
 // The bounds checks and the choice between an .IFO and its .BUP then work on that folder alike for all
-// three. The library does the reading in a child process, so a damaged image cannot take the program
+// three. The folder carries the run's mark, so that a later run removes it when this one is killed. The
+// library does the reading in a child process, so a damaged image cannot take the program
 // down or hang it (TLibraryProcess::Own keeps it here, for the fuzz target); pump keeps a window responsive
 // while it works.
 class TDiscInfoFiles {
@@ -33,6 +35,7 @@ private:
 
     QString FDisc;
     TDiscKind FKind;
+    TRunHold FHold; // the run's lock in the temporary folder, for as long as the copies are there
     QTemporaryDir FFolder;
     bool FNoDecryption = false;
     QString FError;

@@ -17,7 +17,7 @@ QString InfoStem(int number) {
 } // namespace
 
 TDiscView::TDiscView(const QString& videoTs, const QString& menuProblem)
-    : FSource(videoTs), FFolder(RunLeftovers::ViewFolderTemplate()) {
+    : FSource(videoTs), FHold(QDir::tempPath()), FFolder(RunLeftovers::ViewFolderTemplate()) {
     if (!FFolder.isValid()) {
         FError = QStringLiteral("%1: cannot make a temporary folder: %2").arg(videoTs, FFolder.errorString());
         return;

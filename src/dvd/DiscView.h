@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tasks/RunLock.h"
+
 #include <QString>
 #include <QTemporaryDir>
 #include <map>
@@ -7,7 +9,8 @@
 // A private folder that shows a disc as a DVD library should read it. Libraries pick between an .IFO and
 // its .BUP by themselves, read the first damaged copy they meet and can crash on it; the view holds, under
 // both names, only the copy of each information file that passed the checks (InfoFileChoice.h), and links
-// to the disc's video files. The folder lives as long as the object.
+// to the disc's video files. The folder lives as long as the object, and the run's lock in the temporary
+// folder with it (a later run removes the folder of a killed one).
 class TDiscView {
 public:
     // videoTs is the disc's VIDEO_TS folder, ending in "/". A menu file without a good copy leaves the view
@@ -27,6 +30,7 @@ private:
     bool Link(const QString& target, const QString& name);
 
     QString FSource;
+    TRunHold FHold; // made before the folder and let go after it
     QTemporaryDir FFolder;
     std::map<int, QString> FFiles;
     QString FMenuPassedOver;

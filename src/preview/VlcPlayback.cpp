@@ -272,6 +272,23 @@ int TVlcPlayback::ShownSubpictureStream() const {
     return shown;
 }
 
+TDvdPlayback::TState TVlcPlayback::PlayerState() const {
+    if (!FActive)
+        return Unavailable;
+    if (!FPlayer || !FHasMedia)
+        return Stopped;
+    switch (libvlc_media_player_get_state(FPlayer)) {
+    case libvlc_Opening:
+    case libvlc_Buffering:
+    case libvlc_Playing:
+        return Playing;
+    case libvlc_Paused:
+        return Paused;
+    default:
+        return Stopped;
+    }
+}
+
 qint64 TVlcPlayback::TitleTimeMs() const {
     return FPlayer && FHasMedia ? libvlc_media_player_get_time(FPlayer) : -1;
 }

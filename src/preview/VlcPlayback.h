@@ -37,6 +37,9 @@ public:
     void SetSubpictureState(bool on) override;
     void SelectSubpictureStream(int stream) override;
 
+    // What libVLC itself says it does. Run, Pause and Stop take effect on its own threads a moment after
+    // State() follows them; until then the position may still move.
+    TState PlayerState() const;
     // Where the player is in its title, in milliseconds; -1 when nothing plays.
     qint64 TitleTimeMs() const;
     // The subtitle track shown, counted from 0 among the title's subtitles; -1 for none.

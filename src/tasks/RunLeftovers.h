@@ -4,25 +4,26 @@
 #include <QStringList>
 
 // The files a run makes for itself (its work file, its partial output files, the folder of a row's pieces,
-// its folder of links to the disc) carry the run's process id in their names, so that a later run can tell
-// what a killed one left behind: those whose process is gone are removed, those of a live run never are.
+// its folders of links to the disc and of copies of its information files) carry the run's mark in their
+// names, "velloric-<token>", and the run holds its lock in every folder where it makes them (RunLock.h).
+// A later run removes what a killed one left: only names of these exact forms, only of runs whose lock it
+// can take itself, only regular files and named pipes, and in a folder only what the run puts there. Never
+// anything behind a link, never a live run's files, whatever process-id namespace or machine it runs on.
 namespace RunLeftovers {
 
-// "<pid>": the part of a name that says which run made it.
-QString RunMark();
 // The unique-name patterns of a run's files ("XXXXXX" is made unique when the file is created).
-QString WorkFilePattern();                                              // temp-<pid>-XXXXXX.avi
-QString PartialFilePattern(const QString& stem, const QString& extension); // <stem>.partial-<pid>-XXXXXX<ext>
-QString ViewFolderTemplate();                                           // <temp>/velloric-view-<pid>-XXXXXX
-QString PiecesFolderTemplate(const QString& folder,
-                             const QString& stem); // <folder>/.<stem>.pieces-<pid>-XXXXXX
+QString WorkFilePattern(); // temp-<mark>-XXXXXX.avi
+QString PartialFilePattern(const QString& stem,
+                           const QString& extension); // <stem>.partial-<mark>-XXXXXX<ext>
+QString ViewFolderTemplate();                         // <temp>/velloric-view-<token>-XXXXXX
+QString InfoFolderTemplate();                         // <temp>/velloric-info-<token>-XXXXXX
+// <folder>/.<stem>.pieces-<mark>-XXXXXX. The folder is made by the caller right after; the run's lock in
+// folder is kept while a folder of its pieces is there.
+QString PiecesFolderTemplate(const QString& folder, const QString& stem);
 
-// Whether the run of that process id still runs.
-bool RunAlive(qint64 pid);
-
-// Removes what runs that are gone left in each folder: work files and partial files (regular files and
-// named pipes), the folders of pieces beside the outputs and, in the temporary folder, folders of links.
-// Returns the paths removed.
+// Removes what gone runs left in folder. Returns the paths removed.
+QStringList RemoveLeftovers(const QString& folder);
+// The same for the work folder, the output folder, and the temporary folder (folders of links and of copies).
 QStringList RemoveWorkLeftovers(const QString& workFolder);
 QStringList RemovePartialLeftovers(const QString& outputFolder);
 QStringList RemoveViewLeftovers();

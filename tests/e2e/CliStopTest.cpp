@@ -62,6 +62,12 @@ protected:
         return ProcessesOfThisTest().isEmpty();
     }
 
+    // Every entry of folder, hidden ones too, by name.
+    static QStringList All(const QString& folder) {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                      QDir::Name);
+    }
+
     QTemporaryDir Root;
     QString Disc, Output, Work, Temp;
 };
@@ -88,9 +94,9 @@ TEST_F(CliStop, AClosedOutputStopsTheRunAndLeavesNothing) {
         ASSERT_TRUE(shell.waitForFinished(120000));
         EXPECT_EQ(shell.exitCode(), 3) << shell.readAllStandardError().toStdString();
         EXPECT_TRUE(NoProcessWithin(5000)) << ProcessesOfThisTest().join('\n').toStdString();
-        EXPECT_TRUE(QDir(Output).isEmpty()) << QDir(Output).entryList().join(' ').toStdString();
-        EXPECT_TRUE(QDir(Work).isEmpty()) << QDir(Work).entryList().join(' ').toStdString();
-        EXPECT_TRUE(QDir(Temp).isEmpty()) << QDir(Temp).entryList().join(' ').toStdString();
+        EXPECT_EQ(All(Output), QStringList{});
+        EXPECT_EQ(All(Work), QStringList{});
+        EXPECT_EQ(All(Temp), QStringList{});
     }
 }
 
@@ -105,22 +111,27 @@ TEST_F(CliStop, AKilledRunTakesItsEncodersAlongAndTheNextRunClearsWhatItLeft) {
     QByteArray seen; // past 50 % the run is in stage two: work file and partial output both exist
     ASSERT_TRUE(WaitForProgress(p, 60, seen)) << seen.toStdString();
     ASSERT_FALSE(ProcessesOfThisTest().isEmpty());
-    const QString killed = QString::number(p.processId());
     ::kill(pid_t(p.processId()), SIGKILL);
     ASSERT_TRUE(p.waitForFinished(10000));
     EXPECT_TRUE(NoProcessWithin(5000)) << ProcessesOfThisTest().join('\n').toStdString();
-    EXPECT_EQ(QDir(Work).entryList(QDir::Files | QDir::System).filter("temp-" + killed + "-").size(), 1);
-    EXPECT_EQ(QDir(Output).entryList(QDir::Files).filter(".partial-" + killed + "-").size(), 1);
-    EXPECT_EQ(QDir(Temp).entryList(QDir::Dirs | QDir::NoDotAndDotDot).filter("velloric-view-" + killed).size(), 1);
+    // Each of its files carries its mark, and each folder its lock file.
+    const QString work = All(Work).join(' '), output = All(Output).join(' '), temp = All(Temp).join(' ');
+    const QString mark = "velloric-[a-z0-9]{12}-\\w{6}";
+    EXPECT_TRUE(QRegularExpression("^\\.velloric-run-[a-z0-9]{12}\\.lock temp-" + mark + "\\.avi$")
+                    .match(work).hasMatch()) << work.toStdString();
+    EXPECT_TRUE(QRegularExpression("^\\.velloric-run-[a-z0-9]{12}\\.lock Title01\\.partial-" + mark + "\\.webm$")
+                    .match(output).hasMatch()) << output.toStdString();
+    EXPECT_TRUE(QRegularExpression("^\\.velloric-run-[a-z0-9]{12}\\.lock velloric-view-[a-z0-9]{12}-\\w{6}$")
+                    .match(temp).hasMatch()) << temp.toStdString();
 
     QProcess next;
     Prepare(next);
     next.start(ProgramBinDir() + "/velloric-cli", Arguments({"--title", "1", "--end", "00:00:02"}));
     ASSERT_TRUE(next.waitForFinished(120000));
     ASSERT_EQ(next.exitCode(), 0) << next.readAllStandardError().toStdString();
-    EXPECT_EQ(QDir(Output).entryList(QDir::Files), QStringList{"Title01.mp4"});
-    EXPECT_TRUE(QDir(Work).isEmpty()) << QDir(Work).entryList().join(' ').toStdString();
-    EXPECT_TRUE(QDir(Temp).isEmpty()) << QDir(Temp).entryList().join(' ').toStdString();
+    EXPECT_EQ(All(Output), QStringList{"Title01.mp4"});
+    EXPECT_EQ(All(Work), QStringList{});
+    EXPECT_EQ(All(Temp), QStringList{});
 }
 
 // Killed while a row is made in pieces, the run leaves the folder of its pieces beside the output; the next
@@ -134,14 +145,15 @@ TEST_F(CliStop, AKilledRunInPiecesLeavesItsPiecesForTheNextRunToClear) {
     ASSERT_TRUE(p.waitForStarted());
     QByteArray seen;
     ASSERT_TRUE(WaitForProgress(p, 20, seen)) << seen.toStdString();
-    const QString killed = QString::number(p.processId());
     ::kill(pid_t(p.processId()), SIGKILL);
     ASSERT_TRUE(p.waitForFinished(10000));
     EXPECT_TRUE(NoProcessWithin(5000)) << ProcessesOfThisTest().join('\n').toStdString();
-    const QStringList left = QDir(Output).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
-    ASSERT_EQ(left.filter(QRegularExpression("^\\.Title01\\.pieces-" + killed + "-\\w{6}$")).size(), 1)
-        << left.join(' ').toStdString();
-    const QString keep = Output + ".Mine.pieces-" + killed + "-AbCdEf";
+    const QString left = QDir(Output).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).join(' ');
+    const QRegularExpressionMatch pieces =
+        QRegularExpression("^\\.Title01\\.pieces-velloric-([a-z0-9]{12})-\\w{6}$").match(left);
+    ASSERT_TRUE(pieces.hasMatch()) << left.toStdString();
+    // A folder of the killed run's form that holds a file a run does not make is not removed.
+    const QString keep = Output + ".Mine.pieces-velloric-" + pieces.captured(1) + "-AbCdEf";
     QDir().mkpath(keep);
     QFile notes(keep + "/notes.txt");
     ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
@@ -152,8 +164,7 @@ TEST_F(CliStop, AKilledRunInPiecesLeavesItsPiecesForTheNextRunToClear) {
     next.start(ProgramBinDir() + "/velloric-cli", Arguments({"--title", "1", "--end", "00:00:02"}));
     ASSERT_TRUE(next.waitForFinished(120000));
     ASSERT_EQ(next.exitCode(), 0) << next.readAllStandardError().toStdString();
-    EXPECT_EQ(QDir(Output).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList({".Mine.pieces-" + killed + "-AbCdEf", "Title01.mp4"}));
+    EXPECT_EQ(All(Output), QStringList({".Mine.pieces-velloric-" + pieces.captured(1) + "-AbCdEf", "Title01.mp4"}));
     EXPECT_TRUE(QFileInfo(keep + "/notes.txt").isFile());
 }
 
@@ -198,10 +209,9 @@ TEST_F(CliStop, TerminateDuringTheJoinOfPiecesLeavesNothing) {
     EXPECT_EQ(p.exitCode(), 143) << err.toStdString();
     EXPECT_TRUE(err.contains("The conversion is canceled.")) << err.toStdString();
     EXPECT_TRUE(NoProcessWithin(5000)) << ProcessesOfThisTest().join('\n').toStdString();
-    EXPECT_EQ(QDir(Output).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList{"Title01.mp4"});
+    EXPECT_EQ(All(Output), QStringList{"Title01.mp4"});
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), "the user's good file");
-    EXPECT_TRUE(QDir(Work).isEmpty()) << QDir(Work).entryList().join(' ').toStdString();
-    EXPECT_TRUE(QDir(Temp).isEmpty()) << QDir(Temp).entryList().join(' ').toStdString();
+    EXPECT_EQ(All(Work), QStringList{});
+    EXPECT_EQ(All(Temp), QStringList{});
 }

@@ -167,15 +167,21 @@ TEST(OutputTracks, ACopiedRowStartsEveryStreamTogetherAtItsFirstPicture) {
 }
 
 TEST(OutputTracks, EncodedOutputsKeepTheMarksInsideTheirRangeAndEveryTrack) {
-    // A trimmed row: the chapter it starts in at 0, then chapters 2 and 3 at 6 s and 12 s of the title.
-    const TRun trimmed =
-        Convert(SampleDiscDir("ntsc"), {"--title", "1", "--start", "00:00:05", "--end", "00:00:15",
-                                        "--engine", "direct", "--profile", "H.264 AAC (MKV)"});
-    ASSERT_EQ(trimmed.Exit, 0) << trimmed.Errors.toStdString();
-    const TTracks t = Tracks(trimmed.Output);
-    EXPECT_EQ(t.Chapters, (QStringList{"0.0 Chapter 01", "1.0 Chapter 02", "7.0 Chapter 03"}));
-    EXPECT_EQ(t.Streams,
-              (QStringList{"video:h264:und:1", "audio:aac:eng:1"})); // the language of one track too
+    // A trimmed row: the chapter it starts in at 0, then chapters 2 and 3 at 6 s and 12 s of the title, from
+    // both engines (the two-stage engine's first stage starts reading ahead of the range, which its marks
+    // must not follow).
+    for (const char* engine : {"direct", "two-stage"}) {
+        SCOPED_TRACE(engine);
+        const TRun trimmed =
+            Convert(SampleDiscDir("ntsc"), {"--title", "1", "--start", "00:00:05", "--end", "00:00:15",
+                                            "--engine", engine, "--profile", "H.264 AAC (MKV)"});
+        ASSERT_EQ(trimmed.Exit, 0) << trimmed.Errors.toStdString();
+        const TTracks t = Tracks(trimmed.Output);
+        EXPECT_EQ(t.Chapters, (QStringList{"0.0 Chapter 01", "1.0 Chapter 02", "7.0 Chapter 03"}));
+        if (QByteArray(engine) == "direct")
+            EXPECT_EQ(t.Streams,
+                      (QStringList{"video:h264:und:1", "audio:aac:eng:1"})); // the language of one track too
+    }
 
     // MP4 takes every audio track and the subtitles as tracks; a range within one chapter has that one mark.
     const TRun mp4 =

@@ -1,6 +1,7 @@
 // Subtitles read into text tracks by the command-line tool through the real FFmpeg and Tesseract, on a
 // disc made from known lines: what a player finds in each container, read back with FFmpeg.
 #include "support/MediaProbe.h"
+#include "support/ProgramFolder.h"
 #include "support/RunProgram.h"
 #include "support/TestPaths.h"
 
@@ -150,40 +151,46 @@ TEST(TextSubtitles, EachContainerTakesTheTextItsWayAndATrimmedRangeShiftsTheTime
 // An AVI's text files follow the video: under the name Rename gives it when its own was taken during the
 // run, and gone when the row fails (Ask, with no one to answer, keeps the video aside and fails).
 TEST(TextSubtitles, AnAvisTextFilesTakeTheVideosFinalNameAndGoWhenTheRowFails) {
+    // Another program takes the output's name while the encoder writes the file the row is made in: the
+    // real encoder behind a script that takes the name as it starts on that file, so that the name is taken
+    // before the row ends, however busy the machine.
+    TProgramFolder program(TProgramFolder::Real);
+    ASSERT_TRUE(QFile::copy(ProgramBinDir() + "/velloric-cli", program.Path + "velloric-cli"));
+    const QString encoder = program.Path + "wmaspi.dll", real = QFileInfo(encoder).canonicalFilePath();
+    ASSERT_TRUE(QFile::remove(encoder));
+    QFile script(encoder);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(("#!/bin/bash\nfor a; do case \"$a\" in */Title01.partial-*.avi) taken=\"${a%/*}/Title01.avi\"\n"
+                  "  [ -e \"$taken\" ] || printf old > \"$taken\";; esac; done\nexec '" +
+                  real + "' \"$@\"\n")
+                     .toUtf8());
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
     // In one pass (a part of the title) and in two pieces joined (the whole title).
     for (const auto& [policy, pieces] : {std::pair{"rename", "1"}, {"ask", "1"}, {"rename", "2"}, {"ask", "2"}}) {
         SCOPED_TRACE(std::string(policy) + ", pieces " + pieces);
         QTemporaryDir out;
-        QProcess cli;
         QStringList range{"--start", "00:00:06", "--end", "00:00:12"};
         if (QByteArray(pieces) != "1")
             range.clear();
-        cli.start(ProgramBinDir() + "/velloric-cli",
-                  QStringList{"convert", Disc(), "--title", "1", "--output", out.path(), "--work-dir", out.path(),
-                              "--engine", "direct", "--subtitles", "text", "--profile", "AVI - MPEG-4 Xvid",
-                              "--overwrite", policy, "--pieces", pieces} +
-                      range);
-        ASSERT_TRUE(cli.waitForStarted());
-        // Another program takes the output's name once the encoder writes its partial file.
-        bool taken = false;
-        while (!cli.waitForFinished(20))
-            if (!taken && !QDir(out.path()).entryList({"Title01.partial-*.avi"}, QDir::Files).isEmpty()) {
-                QFile other(out.path() + "/Title01.avi");
-                taken = other.open(QIODevice::NewOnly) && other.write("old") == 3;
-            }
-        ASSERT_TRUE(taken);
+        const TRun cli =
+            RunProgram(program.Path + "velloric-cli",
+                       QStringList{"convert", Disc(), "--title", "1", "--output", out.path(), "--work-dir",
+                                   out.path(), "--engine", "direct", "--subtitles", "text", "--profile",
+                                   "AVI - MPEG-4 Xvid", "--overwrite", policy, "--pieces", pieces} +
+                           range);
         QFile other(out.path() + "/Title01.avi");
-        ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(other.open(QIODevice::ReadOnly)) << cli.Err.toStdString();
         EXPECT_EQ(other.readAll(), "old");
         const QStringList videos = QDir(out.path()).entryList({"Title01-*.avi"}, QDir::Files);
-        ASSERT_EQ(videos.size(), 1);
+        ASSERT_EQ(videos.size(), 1) << cli.Err.toStdString();
         const QString stem = videos[0].chopped(4);
         const QStringList texts = QDir(out.path()).entryList({"*.srt"}, QDir::Files);
         if (QByteArray(policy) == "rename") {
-            EXPECT_EQ(cli.exitCode(), 0);
+            EXPECT_EQ(cli.ExitCode, 0) << cli.Err.toStdString();
             EXPECT_EQ(texts, (QStringList{stem + ".eng.forced.srt", stem + ".eng.srt", stem + ".fre.srt"}));
         } else {
-            EXPECT_NE(cli.exitCode(), 0);
+            EXPECT_NE(cli.ExitCode, 0);
             EXPECT_EQ(texts, QStringList{});
         }
     }

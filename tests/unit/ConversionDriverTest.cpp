@@ -2,6 +2,7 @@
 #include "convert/run/ConversionDriver.h"
 #include "convert/run/RowScheduler.h"
 #include "tasks/AppContext.h"
+#include "tasks/RunLock.h"
 #include "tasks/TaskListModel.h"
 #include "tasks/TimeText.h"
 #include "convert/checks/StreamCheck.h"
@@ -17,7 +18,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 namespace {
@@ -128,8 +131,7 @@ protected:
     QStringList WorkFilesLeft() const { return QDir(Context.WorkDir).entryList({"temp*"}, QDir::Files); }
     // A run's arguments with its own work file and partial output file named by what they are.
     static QStringList Generic(QStringList args) {
-        static const QRegularExpression unique("(temp|\\.partial)-" + QString::number(QCoreApplication::applicationPid()) +
-                                               "-[A-Za-z0-9]{6}");
+        static const QRegularExpression unique("(temp|\\.partial)-velloric-" + RunLock::Token() + "-[A-Za-z0-9]{6}");
         for (QString& a : args)
             a.replace(unique, "\\1-XXXXXX");
         return args;
@@ -176,7 +178,7 @@ TEST_F(ConversionDriver, StartChecks) {
 // encoder starts, instead of failing at the end of the first item.
 TEST_F(ConversionDriver, ASizeNoEncoderCanTakeStopsTheRunBeforeAnyEncoder) {
     Tasks.SetChecked(T2, true);
-    for (const char* size : {"0x0", "640x0", "-640x480", "641x480", "640x4098", "abcx480"}) {
+    for (const char* size : {"0x0", "640x0", "-640x480", "641x480", "640x4098", "abcx480", "640x480,screenshot"}) {
         FrontEnd.Messages.clear();
         Settings.Grids.SetRowText(TParamGrids::Video, "Video Size", size);
         EXPECT_EQ(Driver.Start(Settings).Outcome, TRunResult::LaunchFailed) << size;
@@ -662,40 +664,45 @@ TEST_F(ConversionDriver, AShortOutputNeverReplacesAFileOfItsName) {
     }
 }
 
-// A killed run leaves its work file (or pipe), its partial output and its folder of links behind. The next run
-// removes them, and nothing of a run whose process still runs (here: this test's own) or that is not a run's.
+// A killed run leaves its work file (or pipe), its partial output, its folder of links and its lock files
+// behind. The next run removes them from the work, output and temporary folders, and nothing of a run whose
+// lock is held (here by this test) or that is not a run's.
 TEST_F(ConversionDriver, ARunRemovesWhatKilledRunsLeftAndNothingOfALiveOne) {
     const QString temp = Root.filePath("tmp");
     QDir().mkpath(temp);
     const QByteArray savedTemp = qgetenv("TMPDIR");
     qputenv("TMPDIR", temp.toLocal8Bit());
-    QProcess gone;
-    gone.start("true", {});
-    ASSERT_TRUE(gone.waitForStarted());
-    const QString dead = QString::number(gone.processId());
-    ASSERT_TRUE(gone.waitForFinished());
-    const QString live = QString::number(QCoreApplication::applicationPid());
+    const QString dead = "deadrun00001", live = "liverun00001";
     const QString target = Root.filePath("a disc file");
     const auto make = [](const QString& path) {
         QFile f(path);
         return f.open(QIODevice::WriteOnly) && f.write("x") == 1;
     };
     ASSERT_TRUE(make(target));
-    const QStringList deadFiles{Context.WorkDir + "temp-" + dead + "-aB3dE6.avi",
-                                Output + "Title09.partial-" + dead + "-aB3dE6.mp4"};
-    const QStringList keptFiles{Context.WorkDir + "temp-" + live + "-aB3dE6.avi",
-                                Output + "Title09.partial-" + live + "-aB3dE6.mp4", Context.WorkDir + "temp.avi",
-                                Output + "Title09.mp4", Output + "Title09.partial-" + dead + "-aB3dE6.mp4.txt"};
+    std::vector<int> held;
+    for (const QString& folder : {Context.WorkDir, Output, temp + "/"}) {
+        ASSERT_TRUE(make(folder + ".velloric-run-" + dead + ".lock"));
+        const int fd = ::open(QFile::encodeName(folder + ".velloric-run-" + live + ".lock").constData(),
+                              O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_TRUE(fd >= 0 && ::flock(fd, LOCK_EX) == 0);
+        held.push_back(fd);
+    }
+    const QStringList deadFiles{Context.WorkDir + "temp-velloric-" + dead + "-aB3dE6.avi",
+                                Output + "Title09.partial-velloric-" + dead + "-aB3dE6.mp4"};
+    const QStringList keptFiles{Context.WorkDir + "temp-velloric-" + live + "-aB3dE6.avi",
+                                Output + "Title09.partial-velloric-" + live + "-aB3dE6.mp4",
+                                Context.WorkDir + "temp.avi", Output + "Title09.mp4",
+                                Output + "Title09.partial-velloric-" + dead + "-aB3dE6.mp4.txt"};
     for (const QString& path : deadFiles + keptFiles)
         ASSERT_TRUE(make(path)) << path.toStdString();
-    const QString deadPipe = Context.WorkDir + "temp-" + dead + "-pIpE00.avi";
+    const QString deadPipe = Context.WorkDir + "temp-velloric-" + dead + "-pIpE00.avi";
     ASSERT_EQ(::mkfifo(QFile::encodeName(deadPipe).constData(), 0600), 0);
-    for (const QString& pid : {dead, live}) {
-        const QString view = temp + "/velloric-view-" + pid + "-aB3dE6";
+    for (const QString& token : {dead, live}) {
+        const QString view = temp + "/velloric-view-" + token + "-aB3dE6";
         ASSERT_TRUE(QDir().mkpath(view));
         ASSERT_TRUE(QFile::link(target, view + "/VTS_01_1.VOB"));
     }
-    // A gone run's folder of links that holds something else as well is left as it is.
+    // A gone run's folder of links that holds something else as well keeps that.
     const QString heldView = temp + "/velloric-view-" + dead + "-hElD00";
     ASSERT_TRUE(QDir().mkpath(heldView));
     ASSERT_TRUE(make(heldView + "/notes.txt"));
@@ -706,16 +713,23 @@ TEST_F(ConversionDriver, ARunRemovesWhatKilledRunsLeftAndNothingOfALiveOne) {
         qunsetenv("TMPDIR");
     else
         qputenv("TMPDIR", savedTemp);
+    for (const int fd : held)
+        ::close(fd);
     ASSERT_EQ(r.Outcome, TRunResult::Completed);
     for (const QString& path : deadFiles + QStringList{deadPipe, temp + "/velloric-view-" + dead + "-aB3dE6"})
         EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+    for (const QString& folder : {Context.WorkDir, Output, temp + "/"}) {
+        EXPECT_FALSE(QFileInfo::exists(folder + ".velloric-run-" + dead + ".lock")) << folder.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(folder + ".velloric-run-" + live + ".lock")) << folder.toStdString();
+    }
     for (const QString& path : keptFiles + QStringList{target, temp + "/velloric-view-" + live + "-aB3dE6/VTS_01_1.VOB",
                                                        heldView + "/notes.txt"})
         EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
-    // This run's own folder of links is gone with it.
-    QStringList views{"velloric-view-" + dead + "-hElD00", "velloric-view-" + live + "-aB3dE6"};
-    views.sort();
-    EXPECT_EQ(QDir(temp).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name), views);
+    // This run's own folder of links is gone with it, and its lock files.
+    QStringList left{".velloric-run-" + live + ".lock", "velloric-view-" + dead + "-hElD00",
+                     "velloric-view-" + live + "-aB3dE6"};
+    left.sort();
+    EXPECT_EQ(QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name), left);
 }
 
 TEST_F(ConversionDriver, PlanListsTheCommandsWithoutRunningThem) {

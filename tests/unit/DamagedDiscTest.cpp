@@ -80,6 +80,9 @@ const TCase kCases[] = {
      "{}VIDEO_TS.BUP: the title table lies past the end of the file"},
     {"truncated title-set file, good backup", [](const QString& d) { Truncate(d + "VTS_02_0.IFO", 2048); }, 3,
      3, nullptr},
+    // Title01 lies in this title set: it lists from the backup alone, with its chapters and its length.
+    {"title-set file missing, good backup", [](const QString& d) { QFile::remove(d + "VTS_01_0.IFO"); }, 3, 3,
+     nullptr},
     {"title-set file and backup both truncated",
      [](const QString& d) {
          Truncate(d + "VTS_02_0.IFO", 2048);
@@ -183,6 +186,7 @@ TEST_P(DamagedDisc, ListsFromTheGoodCopyOrNamesTheFile) {
     ASSERT_EQ(tasks.TitleCount(), c.Titles);
     EXPECT_EQ(tasks.Title(0)->DisplayText, "Title01 [MPEG2 720x576 PAL 16:9]");
     EXPECT_EQ(tasks.Title(0)->Children.size(), 4u);
+    EXPECT_NEAR(tasks.Title(0)->FullLength, 24, 0.5);
     EXPECT_EQ(tasks.Title(2)->DisplayText, "Title03 [MPEG2 720x576 PAL 4:3]");
     EXPECT_EQ(tasks.Title(2)->Children.size(), size_t(c.Title3Chapters));
 }

@@ -52,3 +52,41 @@ TEST(InfoFileCheck, AChainsCellTableMustHoldEveryCellsEntry) {
         EXPECT_EQ(Check(bytes, c.VideoManager), "");
     }
 }
+
+// The part-of-title table: a count, the offset of its last byte, then a 4-byte offset for each title, each
+// to the title's parts (4 bytes each). The library reads every entry and the parts each points at.
+TEST(InfoFileCheck, APartOfTitleTableMustHoldItsEntriesAndWhatTheyPointAt) {
+    const QByteArray sample = SampleFile("VTS_01_0.IFO");
+    ASSERT_FALSE(sample.isEmpty()) << "sample disc missing";
+    const auto get = [](const QByteArray& bytes, qint64 at, int size) {
+        quint32 value = 0;
+        for (int i = 0; i < size; ++i)
+            value = (value << 8) | quint8(bytes[at + i]);
+        return value;
+    };
+    const qint64 table = qint64(get(sample, 0xC8, 4)) * 2048;
+    const quint32 count = get(sample, table, 2), length = get(sample, table + 4, 4) + 1;
+    ASSERT_GE(count, 1u);
+    ASSERT_EQ(Check(sample, false), "");
+    struct Case {
+        const char* Name;
+        qint64 At;
+        quint32 Value;
+        int Size;
+        const char* Problem;
+    };
+    for (const Case& c : {
+             // Its parts would start two bytes before the table's end: not one whole part fits.
+             Case{"an entry that points at the table's last bytes", table + 8, length - 2, 4,
+                  "the part-of-title table points past its end"},
+             Case{"an entry that points at the table's header", table + 8, 4, 4,
+                  "the part-of-title table points past its end"},
+             Case{"more entries than fit", table, (length - 8) / 4 + 1, 2,
+                  "the part-of-title table holds more entries than fit in it"},
+         }) {
+        SCOPED_TRACE(c.Name);
+        QByteArray bytes = sample;
+        Put(bytes, c.At, c.Value, c.Size);
+        EXPECT_EQ(Check(bytes, false), c.Problem);
+    }
+}

@@ -6,6 +6,10 @@
 #include "convert/checks/StreamCheck.h"
 #include "dvd/LanguageCodes.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <tuple>
@@ -76,6 +80,21 @@ TEST(Languages, TheDiscsTwoLetterCodesAsIso6392) {
     };
     for (const auto& [two, three] : cases)
         EXPECT_EQ(ThreeLetterLanguage(two), three) << two;
+
+    // Every code of the ISO 639-2 list that has a two-letter form, as the iso-codes package gives it.
+    QFile list("/usr/share/iso-codes/json/iso_639-2.json");
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly)) << "the iso-codes package is missing";
+    int checked = 0;
+    for (const QJsonValue entry : QJsonDocument::fromJson(list.readAll())["639-2"].toArray()) {
+        const QJsonObject code = entry.toObject();
+        if (!code.contains("alpha_2"))
+            continue;
+        const QString two = code["alpha_2"].toString();
+        EXPECT_EQ(ThreeLetterLanguage(two), code.value("bibliographic").toString(code["alpha_3"].toString()))
+            << two.toStdString();
+        ++checked;
+    }
+    EXPECT_GT(checked, 180);
 }
 
 TEST(KeptStreams, EveryTrackWithItsLanguageTheFirstAsDefault) {

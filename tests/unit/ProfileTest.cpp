@@ -385,18 +385,23 @@ TEST_F(Profiles, ProfilesAreCheckedBeforeAStart) {
         EXPECT_TRUE(CheckProfileUsable(shipped + file, problem)) << problem.toStdString();
 }
 
-// No profile text may have an encoder write anything but the run's own files: a second word in a value is
-// another output to FFmpeg, a switch given no value takes the next one's and leaves a word over, some
-// switches write files of their own, and the Type is the output's extension.
+// No profile text may have an encoder write, read or open anything but the run's own files: a second word in
+// a value is another output to FFmpeg, as is a value given to a switch that takes none; some switches and
+// filters write or read files of their own; the values stage one takes go into MEncoder's own option text;
+// and the Type is the output's extension. Each refusal names the profile and the row.
 TEST_F(Profiles, AProfileThatWouldWriteAnotherFileIsRefusedWithItsRow) {
     const QByteArray rate = "[Rate]\nSort=2\ncmd=-ar\nList=0\nReadOnly=1\nCaption=44.1 kHz\nValue=44100\n";
-    const auto profile = [&](const QByteArray& type, const QByteArray& cmd, const QByteArray& value) {
-        return "[Main]\n" + type + "Para=2\n0=Bits\n1=Rate\n[Bits]\nSort=1\ncmd=" + cmd +
-               "\nList=0\nReadOnly=1\nCaption=x\nValue=" + value + "\n" + rate;
+    const QByteArray bits = "[Video]\nSort=1\ncmd=-b\nList=0\nReadOnly=1\nCaption=800\nValue=800000\n";
+    // The row under test, as one value or as the first of a list (Value=a,b,...).
+    const auto profile = [&](const QByteArray& type, const QByteArray& cmd, const QByteArray& value, bool list) {
+        return "[Main]\n" + type + "Para=3\n0=Bits\n1=Rate\n2=Video\n[Bits]\nSort=1\ncmd=" + cmd +
+               (list ? "\nList=1\nCaption=x,\nIndex=0" : "\nList=0\nReadOnly=1\nCaption=x") + "\nValue=" + value +
+               "\n" + rate + bits;
     };
     struct Case {
         QByteArray Type, Cmd, Value;
         const char* Problem; // empty: usable
+        bool List = false;   // Value is a list whose first item the row gives
     };
     const Case cases[] = {
         {"", "-b", "800000", ""},
@@ -414,6 +419,65 @@ TEST_F(Profiles, AProfileThatWouldWriteAnotherFileIsRefusedWithItsRow) {
         {"", "-dump_attachment:t", "/tmp/font", "write a file of its own"},
         {"", "-f", "segment", "write a file of its own"},
         {"", "-b", "\\", "gives no value (\"\\\") to the switch \"-b\", which takes one"},
+        // A value given to a switch that takes none is an output file to FFmpeg.
+        {"", "-shortest", "/srv/elsewhere/extra1.mkv,",
+         "gives \"/srv/elsewhere/extra1.mkv\" to the switch \"-shortest\", which takes no value", true},
+        {"", "-shortest", "extra1.mkv", "which takes no value"},
+        {"", "-nostdin", "out.mkv", "which takes no value"},
+        {"", "-shortest", "\\", ""},
+        // Filters that read, write or open files.
+        {"", "-vf", "metadata=mode=print:file=/srv/elsewhere/m.txt", "uses the filter \"metadata\""},
+        {"", "-af", "volume=2,ametadata=mode=print:file=m.txt", "uses the filter \"ametadata\""},
+        {"", "-vf", "movie=/etc/passwd", "uses the filter \"movie\""},
+        {"", "-filter_complex", "amovie=x.wav[a];[0:a][a]amix", "uses the filter \"amovie\""},
+        {"", "-vf", "sendcmd=f=cmds.txt,scale=640:480", "uses the filter \"sendcmd\""},
+        {"", "-vf", "drawtext=textfile=secret.txt", "uses the filter \"drawtext\""},
+        {"", "-lavfi", "ssim=stats_file=s.log", "uses the filter \"ssim\""},
+        {"", "-filter:v", "[in]deshake=filename=d.log[out]", "uses the filter \"deshake\""},
+        {"", "-af", "firequalizer=dumpfile=f.txt", "uses the filter \"firequalizer\""},
+        {"", "-vf", "yadif,lut3d@grade=file=x.cube", "uses the filter \"lut3d\""},
+        {"", "-vf", "scale=w='iw/2'", "quotes or escapes"},
+        {"", "-vf", "scale=640\\,movie=x", "quotes or escapes"},
+        {"", "-vf", "yadif,,scale", "an empty filter"},
+        // Switches that read or open another file, and values that name one.
+        {"", "-i", "/etc/passwd", "write a file of its own, or read one"},
+        {"", "-attach", "font.ttf", "or read one"},
+        {"", "-filter_script:v", "graph.txt", "or read one"},
+        {"", "-vpre", "fast", "or read one"},
+        {"", "-progress", "progress.txt", "write a file of its own"},
+        {"", "-report", "\\", "write a file of its own"},
+        {"", "-x264-params", "keyint=60:stats=x264.log:pass=1", "the encoder's option \"stats\""},
+        {"", "-x265-params", "csv=frames.csv", "the encoder's option \"csv\""},
+        {"", "-preset", "pipe:1", "names an address the encoder would open"},
+        {"", "-tag:v", "file:out.mkv", "names an address"},
+        {"", "-b:v", "out.mkv", "is a file's name"},
+        {"", "-metadata", "title=/srv/x", "names a path"},
+        {"", "-vcodec", "libx264,", "ends with a comma"},
+        // MEncoder's words, and what stage one would take into its own option text.
+        {"", "-o", "/srv/elsewhere/x.avi", "write a file of its own"},
+        {"", "-dumpfile", "dump.vob", "write a file of its own"},
+        {"", "-lavcopts", "vpass=1:psnr", "write a file of its own"},
+        {"", "-aofile", "sound.wav", "write a file of its own"},
+        {"", "-of", "lavf", "write a file of its own"},
+        {"", "-vobsubout", "subs", "write a file of its own"},
+        {"", "-vf", "screenshot", "uses the filter \"screenshot\""},
+        {"", "-b", "800:vpass=1:psnr", "gives \"800:vpass=1:psnr\" to \"-b\": both encoders take it"},
+        {"", "-ar", "44100:x", "both encoders take it, and it must be a whole number"},
+        {"", "-aspect", "16:9:x", "a ratio such as 16:9"},
+        // What profiles use stays usable.
+        {"", "-vf", "yadif", ""},
+        {"", "-vf", "auto", ""},
+        {"", "-vf", "scale=640:-2,setsar=1", ""},
+        {"", "-filter_complex", "[0:a]volume@loud=2[a]", ""},
+        {"", "-af", "volume=0.5,volume=2,", "", true},
+        {"", "-r", "24000/1001", ""},
+        {"", "-x264-params", "keyint=60:min-keyint=30", ""},
+        {"", "-b:v", "2.5M", ""},
+        {"", "-metadata", "title=Holiday.2023", ""},
+        {"", "-movflags", "+faststart", ""},
+        {"", "-force_key_frames", "expr:gte(t,n_forced*2)", ""},
+        {"", "-s", "854x480", ""},
+        {"", "-aspect", "1.7778", ""},
         {"Type=mp4/../../x\n", "-b", "800000",
          "the profile's Type (\"Type\" in [Main]) \"mp4/../../x\" is not a plain file extension"},
         {"Type=\n", "-b", "800000", "is not a plain file extension"},
@@ -423,7 +487,7 @@ TEST_F(Profiles, AProfileThatWouldWriteAnotherFileIsRefusedWithItsRow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Cmd.toStdString() + " " + c.Value.toStdString() + " " + c.Type.toStdString());
-        const QString path = Write("p.apf", profile(c.Type, c.Cmd, c.Value));
+        const QString path = Write("p.apf", profile(c.Type, c.Cmd, c.Value, c.List));
         QString problem;
         EXPECT_EQ(CheckProfileUsable(path, problem), QByteArray(c.Problem).isEmpty())
             << problem.toStdString();
@@ -431,6 +495,8 @@ TEST_F(Profiles, AProfileThatWouldWriteAnotherFileIsRefusedWithItsRow) {
             continue;
         EXPECT_TRUE(problem.startsWith(path + ": ")) << problem.toStdString();
         EXPECT_TRUE(problem.contains(c.Problem)) << problem.toStdString();
+        if (!c.Type.startsWith("Type="))
+            EXPECT_TRUE(problem.contains("the row \"Bits\" ([Bits]) ")) << problem.toStdString();
     }
 
     // A value typed into the window's row counts as the profile's own.

@@ -55,26 +55,33 @@ TEST_F(VlcPlayback, PlaysAChapterSeeksPausesAndStops) {
     // libVLC reports where it reads, which runs ahead of the picture while it fills its buffers.
     const qint64 first = Player.TitleTimeMs();
     EXPECT_GE(first, 6000) << "not in chapter 2";
-    EXPECT_LT(first, 9000) << "not in chapter 2";
+    EXPECT_LT(first, 12000) << "not in chapter 2";
     ASSERT_TRUE(WaitFor([&] { return Player.TitleTimeMs() >= first + 500; })) << "the position stands still";
-
-    // The slider at 50 of this 6-second chapter: 3 s in, 9 s into the title; from beyond 10.5 s, so
-    // that only the seek brings it back there.
     ASSERT_TRUE(WaitFor([&] { return Player.TitleTimeMs() > 10500; }));
-    Player.PlayAtTime(TimeCodeOf(9));
-    ASSERT_TRUE(WaitFor([&] { return Player.TitleTimeMs() < 10000; })) << "no seek";
-    Idle(300);
-    EXPECT_NEAR(Player.TitleTimeMs(), 9000 + 300, 1000);
 
+    // Paused, the position stands still. libVLC pauses on a thread of its own: only once it says it has
+    // (and has had a moment to note where it stopped) is the position taken.
     Player.Pause();
     EXPECT_EQ(Player.State(), TDvdPlayback::Paused);
-    Idle(400);
+    ASSERT_TRUE(WaitFor([&] { return Player.PlayerState() == TDvdPlayback::Paused; }));
+    Idle(300);
     const qint64 paused = Player.TitleTimeMs();
+    EXPECT_GT(paused, 10500);
     Idle(500);
     EXPECT_EQ(Player.TitleTimeMs(), paused);
+
+    // The slider at a sixth of this 6-second chapter: 1 s in, 7 s into the title. Sought while paused, so
+    // that only the seek brings the position below 10 s and it stays there however long this takes; libVLC
+    // then reads up to some 2 s ahead of where it landed.
+    Player.PlayAtTime(TimeCodeOf(7));
+    ASSERT_TRUE(WaitFor([&] { return Player.TitleTimeMs() < 10000; })) << "no seek";
+    Idle(1000);
+    const qint64 sought = Player.TitleTimeMs();
+    EXPECT_GE(sought, 6500);
+    EXPECT_LT(sought, 10000) << "the seek was undone";
     Player.Run();
     EXPECT_EQ(Player.State(), TDvdPlayback::Playing);
-    EXPECT_TRUE(WaitFor([&] { return Player.TitleTimeMs() > paused + 300; }));
+    EXPECT_TRUE(WaitFor([&] { return Player.TitleTimeMs() > sought + 300; }));
 
     Player.Stop();
     EXPECT_EQ(Player.State(), TDvdPlayback::Stopped);

@@ -29,6 +29,7 @@ bool TOwnedFile::Create(const QString& folder, const QString& pattern, QString& 
     }
     FPath = file.fileName();
     GiveUsualMode(FPath);
+    FHold = TRunHold(folder);
     return true;
 }
 
@@ -45,6 +46,7 @@ bool TOwnedFile::CreatePipe(const QString& folder, const QString& pattern, QStri
         const QByteArray native = QFile::encodeName(path);
         if (::mkfifo(native.constData(), 0600) == 0) {
             FPath = path;
+            FHold = TRunHold(folder);
             return true;
         }
         const int why = errno;
@@ -67,6 +69,7 @@ void TOwnedFile::Remove() {
     if (!FPath.isEmpty())
         QFile::remove(FPath);
     FPath.clear();
+    FHold.Release();
 }
 
 void TOwnedFile::FreeName() {
