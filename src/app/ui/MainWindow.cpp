@@ -210,6 +210,7 @@ QWidget* TMainForm::BuildMainPanel() {
 
 QWidget* TMainForm::BuildProfilePanel() {
     panProfile = Named(new QWidget, "panProfile");
+    panProfile->setMinimumWidth(160);
     auto* rows = new QVBoxLayout(panProfile);
     rows->setContentsMargins(0, 6, 6, 0);
     rows->setSpacing(4);
