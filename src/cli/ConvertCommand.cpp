@@ -1,4 +1,5 @@
 #include "ConvertCommand.h"
+#include "cli/StopSignals.h"
 #include "dvd/DiscSource.h"
 
 #include "tasks/AppContext.h"
@@ -72,27 +73,6 @@ volatile std::sig_atomic_t gSignal = 0;
 void OnInterrupt(int signal) {
     gInterrupted = 1;
     gSignal = signal;
-}
-
-// From the very start of the command: a signal while the disc is read would otherwise end the program
-// without a word. One the program was started to ignore (nohup, a background job) stays ignored, and
-// one blocked by whoever started it is let through, as the run is stopped by these alone.
-void CatchStopSignals() {
-    sigset_t stops;
-    sigemptyset(&stops);
-    for (int signal : {SIGINT, SIGHUP, SIGTERM, SIGPIPE}) {
-        // A closed output is never a thing to ignore: writing on would only fail unseen.
-        struct sigaction old {};
-        if (signal != SIGPIPE && sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
-            continue;
-        struct sigaction catcher {};
-        catcher.sa_handler = OnInterrupt;
-        sigemptyset(&catcher.sa_mask);
-        catcher.sa_flags = SA_RESTART;
-        sigaction(signal, &catcher, nullptr);
-        sigaddset(&stops, signal);
-    }
-    pthread_sigmask(SIG_UNBLOCK, &stops, nullptr);
 }
 
 struct TBadInput {
@@ -409,7 +389,7 @@ void SelectRows(TTaskListModel& tasks, const TOptions& o) {
 } // namespace
 
 int RunConvertCommand(const QStringList& args, const QString& programDir) {
-    CatchStopSignals();
+    CatchStopSignals(OnInterrupt);
     try {
         const TOptions o = ParseOptions(args);
         if (DiscKindOf(o.Disc) == TDiscKind::Other)

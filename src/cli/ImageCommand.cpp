@@ -1,5 +1,6 @@
 #include "ImageCommand.h"
 
+#include "cli/StopSignals.h"
 #include "dvd/DiscImageCopy.h"
 #include "profiles/IniFile.h"
 #include "tasks/AppPaths.h"
@@ -40,25 +41,6 @@ void OnStopSignal(int signal) {
     gStop = true;
 }
 
-// Ctrl+C, a closed terminal, a polite kill and a closed standard error stop the copy between two reads,
-// with the map written; a signal the program was started to ignore stays ignored.
-void CatchStopSignals() {
-    sigset_t stops;
-    sigemptyset(&stops);
-    for (int signal : {SIGINT, SIGHUP, SIGTERM, SIGPIPE}) {
-        struct sigaction old {};
-        if (signal != SIGPIPE && sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
-            continue;
-        struct sigaction catcher {};
-        catcher.sa_handler = OnStopSignal;
-        sigemptyset(&catcher.sa_mask);
-        catcher.sa_flags = SA_RESTART;
-        sigaction(signal, &catcher, nullptr);
-        sigaddset(&stops, signal);
-    }
-    pthread_sigmask(SIG_UNBLOCK, &stops, nullptr);
-}
-
 int Bad(const QString& message) {
     std::fprintf(stderr, "velloric-cli: %s\n", qPrintable(message));
     return ExitBadInput;
@@ -76,7 +58,7 @@ QString ShellWords(const QStringList& words) {
 } // namespace
 
 int RunImageCommand(const QStringList& args, const QString& programDir) {
-    CatchStopSignals();
+    CatchStopSignals(OnStopSignal);
     TImageCopySettings settings;
     settings.Retries = std::clamp(TIniFile(TAppPaths::ForProgramDir(programDir).PreferencesFile())
                                       .ReadInteger("Main", kReadRetriesKey, kDefaultReadRetries),
