@@ -88,9 +88,9 @@ void TConversionDriver::ReadChoices(const QString& profileName) {
     const TPreferences saved =
         ReadPreferences(FContext.Paths.PreferencesFile(),
                         {FContext.Paths.DefaultOutputDir(), FContext.Paths.DefaultWorkDir()});
-    const TIniFile preferences(FContext.Paths.PreferencesFile());
     bool ok = false;
-    const double stall = preferences.ReadString("Main", "Stall Seconds", "").toDouble(&ok);
+    const double stall =
+        TIniFile(FContext.Paths.PreferencesFile()).ReadString("Main", "Stall Seconds", "").toDouble(&ok);
     if (ok) {
         StallSeconds = stall;
         PreparatoryStallSeconds = stall > 0 ? std::min(stall, 30.0) : stall;
@@ -101,8 +101,7 @@ void TConversionDriver::ReadChoices(const QString& profileName) {
     choices.PreparatoryStallSeconds = PreparatoryStallSeconds;
     choices.EndOfRangeSilenceMs = EndOfRangeSilenceMs;
     choices.Overlap = FEngineKind == TPreferences::TwoStages && OverlapChoice.value_or(saved.OverlapStages);
-    const int pieces = preferences.ReadString("Main", "Pieces", "Auto").toInt(&ok);
-    choices.Pieces = PiecesChoice.value_or(ok && pieces > 0 ? pieces : 0);
+    choices.Pieces = PiecesChoice.value_or(saved.Pieces);
     choices.ParallelRows = ParallelRowsChoice.value_or(saved.ParallelRows);
     choices.Cores = Cores > 0 ? Cores : QThread::idealThreadCount();
     choices.Output.ChapterMarks = ChapterMarksChoice.value_or(saved.ChapterMarks);
