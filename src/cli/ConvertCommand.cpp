@@ -54,16 +54,20 @@ const char* const kConvertUsage =
     "                           (auto: one per core; 1: one pass; default: the saved choice)\n"
     "    --parallel-rows N|auto  rows the direct engine converts at once (default: the saved choice;\n"
     "                           auto: one more than the cores)\n"
+    "    --read-errors skip|fail   at a part of the disc that cannot be read, read on past it\n"
+    "                           (the picture held, silence) or fail the row there (default: the\n"
+    "                           saved choice, [Main] Read Errors)\n"
     "    --dry-run              print the command lines of each row, run nothing\n"
     "    --progress text|json   progress on standard error (text) or standard output (json)\n"
-    "    exit codes: 0 every row converted, 1 a row failed, 2 bad arguments or an unreadable disc,\n"
-    "                3 standard output or error was closed (a reader such as head went away):\n"
+    "    exit codes: 0 every row converted whole, 1 a row failed, 2 bad arguments or an unreadable\n"
+    "                disc, 4 converted, but parts of the disc could not be read (the notes name\n"
+    "                them), 3 standard output or error was closed (a reader such as head went away):\n"
     "                the run was stopped and left nothing, 129, 130, 143 stopped by SIGHUP,\n"
     "                Ctrl+C or SIGTERM\n";
 
 namespace {
 
-constexpr int ExitOk = 0, ExitFailed = 1, ExitBadInput = 2, ExitOutputClosed = 3;
+constexpr int ExitOk = 0, ExitFailed = 1, ExitBadInput = 2, ExitOutputClosed = 3, ExitDamaged = 4;
 
 // Ctrl+C, a closed terminal and a polite kill all stop the run the same way: the encoders are ended, the
 // work and partial files removed, and the exit code is 128 + the signal's number. A closed standard output
@@ -115,6 +119,22 @@ public:
         return answer == "y" || answer == "Y" || answer == "yes";
     }
     bool ListsRunReport() const override { return true; } // on lines of their own, after the run
+    void RunEnded(const TRunResult& result) override {
+        if (ProgressMode != "json")
+            return;
+        // Each damaged stretch of each row, as an event of its own.
+        for (const TDamagedRow& row : result.Damaged)
+            for (const TDamagedStretch& stretch : row.Stretches) {
+                const QJsonObject o{{"event", "damaged"},
+                                    {"row", row.Output},
+                                    {"at", stretch.AtSeconds},
+                                    {"lost", stretch.LostSeconds},
+                                    {"first_sector", qint64(stretch.FirstSector)},
+                                    {"last_sector", qint64(stretch.LastSector)}};
+                std::printf("%s\n", QJsonDocument(o).toJson(QJsonDocument::Compact).constData());
+            }
+        std::fflush(stdout);
+    }
     void LockInterface() override {}
     void UnlockInterface() override {}
     void ShowProgressPanel(bool) override {}
@@ -201,7 +221,7 @@ struct TOptions {
     QList<QPair<int, int>> Chapters;
     bool AllChapters = false;
     int Audio = -1, Subtitle = -1, Angle = -1;
-    QString Start, End, Size, Profile, Output, WorkDir, Prefix, Overwrite, Progress, Engine, Subtitles;
+    QString Start, End, Size, Profile, Output, WorkDir, Prefix, Overwrite, Progress, Engine, Subtitles, ReadErrors;
     bool DryRun = false, Overlap = false, AllAudio = false, NoChapters = false;
     std::optional<int> Pieces; // 0: auto
     int ParallelRows = -1; // unset
@@ -295,6 +315,10 @@ TOptions ParseOptions(QStringList args) {
             o.Pieces = text == "auto" ? 0 : ToIndex(a, text);
             if (o.Pieces == 0 && text != "auto")
                 throw TBadInput{"--pieces takes auto or a number from 1"};
+        } else if (a == "--read-errors") {
+            o.ReadErrors = value(a);
+            if (o.ReadErrors != "skip" && o.ReadErrors != "fail")
+                throw TBadInput{"--read-errors takes skip or fail, not '" + o.ReadErrors + "'"};
         } else if (a == "--parallel-rows") {
             o.ParallelRows = ParallelRowsOf(value(a));
             if (o.ParallelRows < 0)
@@ -462,6 +486,8 @@ int RunConvertCommand(const QStringList& args, const QString& programDir) {
             driver.OverlapChoice = true;
         if (o.ParallelRows >= 0)
             driver.ParallelRowsChoice = o.ParallelRows;
+        if (!o.ReadErrors.isEmpty())
+            driver.SkipReadErrorsChoice = o.ReadErrors == "skip";
         if (o.NoChapters)
             driver.ChapterMarksChoice = false;
         // The two-stage engine makes its output from a work file of one picture and one sound.
@@ -507,13 +533,16 @@ int RunConvertCommand(const QStringList& args, const QString& programDir) {
         const TRunResult result = driver.Start(settings);
         for (const QString& note : result.Notes)
             std::fprintf(stderr, "Note: %s\n", qPrintable(note));
+        for (const TDamagedRow& row : result.Damaged)
+            for (const QString& line : DamagedStretchNotes(row.Output, row.Stretches))
+                std::fprintf(stderr, "Damaged: %s\n", qPrintable(line));
         for (const QString& skipped : result.Skipped)
             std::fprintf(stderr, "Skipped %s: the file exists\n", qPrintable(skipped));
         switch (result.Outcome) {
         case TRunResult::Completed:
             for (const QString& output : result.Outputs)
                 std::fprintf(stderr, "Wrote %s\n", qPrintable(output));
-            return ExitOk;
+            return result.Damaged.empty() ? ExitOk : ExitDamaged;
         case TRunResult::Cancelled:
             if (gSignal == SIGPIPE)
                 return ExitOutputClosed;

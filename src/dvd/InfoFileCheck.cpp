@@ -1,4 +1,8 @@
 #include "InfoFileCheck.h"
+#include "dvd/DiscSource.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <QFile>
 #include <QIODevice>
@@ -251,4 +255,20 @@ QString CheckVideoManagerFile(QIODevice& device) {
 
 QString CheckTitleSetFile(QIODevice& device) {
     return Run(device, CheckTitleSet);
+}
+
+QString DiscFolderProblem(const QString& folder) {
+    if (IsDiscFile(folder))
+        return {};
+    const QFileInfo ifo(folder + "/VIDEO_TS.IFO"), bup(folder + "/VIDEO_TS.BUP");
+    if (!ifo.isFile() && !bup.isFile())
+        return folder + ": no VIDEO_TS.IFO here";
+    for (const QString& name :
+         QDir(folder).entryList({"*.IFO", "*.BUP", "*.VOB"},
+                                QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        const QString problem = NonRegularFileProblem(folder + "/" + name);
+        if (!problem.isEmpty() && QFileInfo::exists(folder + "/" + name))
+            return folder + "/" + name + ": " + problem;
+    }
+    return {};
 }

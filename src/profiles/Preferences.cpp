@@ -1,5 +1,8 @@
 #include "Preferences.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "IniFile.h"
 #include "IniText.h"
 #include "NewIniFile.h"
@@ -9,6 +12,7 @@
 #include <algorithm>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <cmath>
 
 QString WorkDirOf(const QString& text, const QString& programDir) {
     // A relative folder would follow wherever the program happened to be started from.
@@ -39,6 +43,13 @@ TPreferences ReadValues(const TIni& ini, const QString& section, const TDefaultF
     p.ChapterMarks = ini.ReadBool(section, "Chapter Marks", true);
     p.ParallelRows = std::max(0, ParallelRowsOf(ini.ReadString(section, "Parallel Rows", kParallelRowsAuto)));
     p.Pieces = std::max(0, PiecesOf(ini.ReadString(section, "Pieces", kPiecesAuto)));
+    p.ReadRetries = std::clamp(ini.ReadInteger(section, "Read Retries", p.ReadRetries), 0, kMostRetries);
+    p.SkipReadErrors = ini.ReadString(section, "Read Errors", kReadErrorsSkip).trimmed().compare(
+                           kReadErrorsFail, Qt::CaseInsensitive) != 0;
+    bool ok = false;
+    const double most = ini.ReadString(section, "Most Seconds Lost", "").trimmed().toDouble(&ok);
+    if (ok && most >= 0 && std::isfinite(most))
+        p.MostSecondsLost = most;
     return p;
 }
 
@@ -97,6 +108,9 @@ void SavePreferences(const QString& iniPath, const TPreferences& p) {
     store.WriteString("Main", "Parallel Rows",
                       p.ParallelRows > 0 ? QString::number(p.ParallelRows) : kParallelRowsAuto);
     store.WriteString("Main", "Pieces", p.Pieces > 0 ? QString::number(p.Pieces) : kPiecesAuto);
+    store.WriteInteger("Main", "Read Retries", p.ReadRetries);
+    store.WriteString("Main", "Read Errors", p.SkipReadErrors ? kReadErrorsSkip : kReadErrorsFail);
+    store.WriteString("Main", "Most Seconds Lost", QString::number(p.MostSecondsLost));
     store.Close();
 }
 

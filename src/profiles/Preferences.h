@@ -21,6 +21,9 @@ struct TPreferences {
     bool ChapterMarks = true;   // "Chapter Marks": outputs carry the disc's chapters
     int ParallelRows = 0;       // "Parallel Rows": rows the direct engine converts at once; 0 is "Auto"
     int Pieces = 0;             // "Pieces": pieces the direct engine makes a row in; 0 is "Auto"
+    int ReadRetries = 3;        // "Read Retries": how often a failed read of the disc is tried again
+    bool SkipReadErrors = true; // "Read Errors": "Skip" reads on past an unreadable part, "Fail" ends the row
+    double MostSecondsLost = 10; // "Most Seconds Lost": a row that loses more of its picture fails
 };
 
 // The texts of key "Engine".
@@ -28,6 +31,9 @@ inline const QString kEngineTwoStages = QStringLiteral("Two stages");
 inline const QString kEngineDirect = QStringLiteral("Direct");
 inline const QString kParallelRowsAuto = QStringLiteral("Auto");
 inline const QString kPiecesAuto = QStringLiteral("Auto");
+inline const QString kReadErrorsSkip = QStringLiteral("Skip");
+inline const QString kReadErrorsFail = QStringLiteral("Fail");
+inline constexpr int kMostRetries = 10;
 // The most pieces the direct engine cuts a row in, whatever number is asked.
 inline constexpr int kMostPieces = 16;
 

@@ -301,6 +301,22 @@ QModelIndex TTaskListModel::index(int row, int column, const QModelIndex& parent
     return createIndex(row, column, rows[size_t(row)].get());
 }
 
+void TTaskListModel::SetDamageText(const TTaskNode* node, const QString& text) {
+    if (!node || node->DamageText == text)
+        return;
+    const_cast<TTaskNode*>(node)->DamageText = text; // the model's own node
+    const QModelIndex cell = IndexOf(node, ColOutput);
+    emit dataChanged(cell, cell, {DamageRole, Qt::ToolTipRole});
+}
+
+void TTaskListModel::ClearDamageTexts() {
+    for (const auto& title : FTitles) {
+        SetDamageText(title.get(), {});
+        for (const auto& chapter : title->Children)
+            SetDamageText(chapter.get(), {});
+    }
+}
+
 QModelIndex TTaskListModel::parent(const QModelIndex& child) const {
     const TTaskNode* node = NodeOf(child);
     return node && node->Parent ? IndexOf(node->Parent) : QModelIndex();
@@ -327,7 +343,11 @@ QVariant TTaskListModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole:
         if (index.column() == ColTitle && node->IsTitle() && node->RepeatsOthers())
             return RelationToolTip(*node);
+        if (index.column() == ColOutput && !node->DamageText.isEmpty())
+            return node->DamageText;
         return {};
+    case DamageRole:
+        return index.column() == ColOutput && !node->DamageText.isEmpty() ? QVariant(node->DamageText) : QVariant();
     case Qt::CheckStateRole:
         if (index.column() == ColTitle)
             return node->Checked != 0 ? Qt::Checked : Qt::Unchecked;

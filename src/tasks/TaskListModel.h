@@ -32,6 +32,8 @@ class TTaskListModel : public QAbstractItemModel {
 public:
     enum TColumn { ColTitle, ColStart, ColEnd, ColOutput, ColBlank, ColumnCount };
     static constexpr int ImageIndexRole = Qt::UserRole + 1;
+    // The row's output lacks parts of the disc that could not be read (Output column): what, as text.
+    static constexpr int DamageRole = Qt::UserRole + 2;
 
     explicit TTaskListModel(const TAppContext& context, QObject* parent = nullptr);
     ~TTaskListModel() override;
@@ -51,6 +53,9 @@ public:
 
     // Row commands. The ones that walk many rows call Pump before each row so the window stays live.
     void ClickCheckBox(TTaskNode* node);
+    // Marks the row's output as lacking what text says; an empty text clears the mark.
+    void SetDamageText(const TTaskNode* node, const QString& text);
+    void ClearDamageTexts();
     void SetChecked(TTaskNode* node, bool checked);
     void RunCheckCommand(TCheckCommand command);
     TTaskNode* CheckLongestTitle();

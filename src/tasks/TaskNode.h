@@ -32,6 +32,7 @@ struct TTaskNode {
     QString CurStartText;
     QString CurEndText;
     QString OutputName;
+    QString DamageText; // after a run: the parts of the disc its output lacks, as they could not be read
     int ImageIndex = 0;
     QStringList AudioTracks;
     QStringList AudioLanguages;

@@ -4,6 +4,7 @@
 #include "TaskHeader.h"
 #include "tasks/TaskListModel.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QMenu>
@@ -57,6 +58,13 @@ protected:
         if (image.isValid() && image.toInt() >= 0 && image.toInt() < FImages.size()) {
             option->features |= QStyleOptionViewItem::HasDecoration;
             option->icon = QIcon(FImages[image.toInt()]);
+            option->decorationSize = QSize(16, 16);
+        }
+        // An output that lacks parts of the disc carries a warning mark; its tooltip says which.
+        if (index.data(TTaskListModel::DamageRole).isValid()) {
+            const QStyle* style = option->widget ? option->widget->style() : QApplication::style();
+            option->features |= QStyleOptionViewItem::HasDecoration;
+            option->icon = style->standardIcon(QStyle::SP_MessageBoxWarning);
             option->decorationSize = QSize(16, 16);
         }
     }

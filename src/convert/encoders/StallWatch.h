@@ -13,6 +13,8 @@ public:
             FSince.restart();
         }
     }
+    // The work goes on without a figure to show for it (a damaged part of the disc being read past).
+    void StillWorking() { FSince.restart(); }
     bool Stalled() const { return FLimitMs > 0 && FSince.elapsed() >= FLimitMs; }
     double LimitSeconds() const { return FLimitMs / 1000.0; }
 

@@ -35,6 +35,16 @@ QString SizeFilter(const TMencOutputSettings& settings, const QString& titleAspe
         .arg(height);
 }
 
+// The profile's arguments with filter joined to the end of its audio filter chain, or given as one.
+QStringList WithAudioFilter(QStringList profile, const QString& filter) {
+    for (qsizetype i = 0; i + 1 < profile.size(); ++i)
+        if (profile[i] == "-af" || profile[i] == "-filter:a") {
+            profile[i + 1] += "," + filter;
+            return profile;
+        }
+    return profile << "-af" << filter;
+}
+
 } // namespace
 
 QStringList BuildDirectArguments(const TDirectArgsInput& in) {
@@ -114,13 +124,18 @@ QStringList BuildDirectArguments(const TDirectArgsInput& in) {
     }
     if (audio && in.AudioStreams.empty())
         args << "-map" << (in.AudioStreamId >= 0 ? "0:i:" + Hex(in.AudioStreamId) : QStringLiteral("0:a:0?"));
+    // A container that keeps no time for its sound plays it on without a break: a gap in the stream (a part
+    // of the disc that could not be read) is filled with silence, so the sound after it stays with its picture.
+    const TContainer container = ContainerOf(in.OutputPath);
+    if (audio && !CopiesAudio(profile) && (container == TContainer::Mp3 || container == TContainer::Other))
+        profile = WithAudioFilter(profile, "aresample=async=1:min_hard_comp=0.02");
     args << profile;
     TKeptStreams kept;
     if (audio)
         kept.Audio = in.AudioStreams;
     kept.Subtitles = in.SubtitleTracks;
     kept.Palette = palette;
-    kept.Container = ContainerOf(in.OutputPath);
+    kept.Container = container;
     kept.CopyAudio = CopiesAudio(profile);
     // Matroska leaves the picture without the default flag once the other tracks set theirs.
     if (video && (!kept.Audio.empty() || !kept.Subtitles.empty()))

@@ -6,6 +6,7 @@
 #include "convert/checks/FreeSpace.h"
 #include "convert/encoders/CommandLine.h"
 #include "convert/encoders/StallWatch.h"
+#include "convert/engines/ConversionFrontEnd.h"
 #include "convert/engines/EncoderReports.h"
 #include "convert/engines/FinalEncoder.h"
 #include "convert/engines/PiecePlan.h"
@@ -77,6 +78,20 @@ TRowOutcome TDirectEngine::OnePass(TRowJob& job) {
     };
     if (!encoder.Start(argumentsFor, feeder.InputFd()))
         return encoder.LaunchFailed() ? TRowOutcome::LaunchFailed : TRowOutcome::Failed; // no encoder: the run stops
+    // Reading past a damaged part of the disc may take a while (each failed read can take seconds on a
+    // drive): the status says so, and the encoder waiting for its input meanwhile is not stalled.
+    bool damageShown = false;
+    encoder.Tick = [&](TStallWatch& stallWatch) {
+        const double at = reader.DamagedPartAt();
+        if (at >= 0)
+            stallWatch.StillWorking();
+        if ((at >= 0) == damageShown || job.OwnThread)
+            return;
+        damageShown = at >= 0;
+        job.Run.FrontEnd.SetHintText(damageShown ? "Reading past a damaged part of the disc at " +
+                                                       DamagePlaceText(at).left(8) + "..."
+                                                 : job.Hint);
+    };
     // The feeder writes on its own thread while the output is read here; it ends with the stream, or when
     // the encoder ends (Stop, a stall, a failure) and closes its input.
     feeder.Start();
@@ -91,6 +106,7 @@ TRowOutcome TDirectEngine::OnePass(TRowJob& job) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     feeder.Finish();
+    job.AddDamage(reader.Damage());
     if (feeder.Failed() && !job.Cancelled()) {
         job.Work.StageTwo.Terminate();
         job.Problem = "The disc cannot be read: " + feeder.ErrorText();
@@ -115,6 +131,8 @@ TRowOutcome TDirectEngine::FinishRow(TRowJob& job, TFinalEncoder& encoder, bool 
         converted = encoder.Finish(encoderName) && (!job.Work.Text || job.Work.Text->PlaceBeside(job));
     }
     job.Work.Text.reset(); // a reading still going (Stop, a failure) ends here, and the text files of a row that failed
+    if (converted)
+        job.Run.AddDamage(job.Item, job.Output, job.Damage);
     job.ShowEnd(converted);
     if (job.Cancelled())
         return TRowOutcome::Cancelled;

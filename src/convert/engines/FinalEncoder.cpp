@@ -46,7 +46,13 @@ bool TFinalEncoder::Read(TStallWatch& watch) {
                            work.Progress.StageTwoChunk(chunk, read);
                            work.Position = work.Progress.StageOnePosition();
                            watch.Progress(work.Progress.StageTwoTime());
+                           if (Tick)
+                               Tick(watch);
                            FJob.Show();
+                       },
+                       [&](qint64) {
+                           if (Tick)
+                               Tick(watch);
                        });
 }
 
@@ -107,6 +113,7 @@ bool TFinalEncoder::CheckStreamLengths(const QStringList& arguments) {
     const QString note = MissingSubtitleNote(lengths, kept);
     if (!note.isEmpty())
         FJob.AddNotes({item.OutputName + ": " + note + "."});
-    FJob.Problem = ShortStreamProblem(lengths, ItemSeconds(item), kept);
+    // What the disc could not give may be missing, at the range's end; nothing else.
+    FJob.Problem = ShortStreamProblem(lengths, ItemSeconds(item) - SecondsLost(FJob.Damage), kept);
     return FJob.Problem.isEmpty();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "convert/encoders/StallWatch.h"
 #include "convert/encoders/WorkFile.h"
 
 #include <QString>
@@ -33,6 +34,8 @@ public:
     // What the file is measured against, where it is not what this encoder was asked for (a join of pieces
     // holds what the one pass would); empty: its own arguments.
     QStringList CheckedArguments;
+    // Called as the encoder's output is read and while it is silent, with the row's stall watch.
+    std::function<void(TStallWatch&)> Tick;
 
 private:
     bool CheckStreamLengths(const QStringList& arguments);

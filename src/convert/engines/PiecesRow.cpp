@@ -165,6 +165,8 @@ TRowOutcome TPiecesRow::Convert() {
         return TRowOutcome::Cancelled;
     if (made == TPiecePool::Failed)
         return TRowOutcome::Failed;
+    for (const auto& piece : pieces)
+        FJob.AddDamage(piece->Reader.Damage());
 
     QStringList files;
     for (const auto& piece : pieces)

@@ -7,6 +7,8 @@
 #include "dvd/DiscView.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <algorithm>
 
 QString TRunServices::StageOneExe() const {
     return Context.Paths.StageOneEncoder();
@@ -24,10 +26,44 @@ bool TRunServices::OpenStream(TDvdStreamReader& reader, const TTaskNode& item, Q
     // The library reads the disc as the list was read: through the view, whose information files passed the
     // checks, so a damaged .IFO with a good .BUP is never handed to it. Messages name the disc itself.
     reader.ShowDiscAs(Context.DVDInformation.DiscPath);
+    reader.SetReadPolicy(Choices.Reading);
     if (OpenRowStream(reader, DiscDevice(), item, Choices.Output))
         return true;
     problem = reader.Encrypted() ? reader.ErrorText() : "The disc cannot be read: " + reader.ErrorText();
     return false;
+}
+
+void TRunServices::AddDamage(const TTaskNode& item, const QString& output,
+                             const std::vector<TDamagedStretch>& stretches) {
+    if (stretches.empty())
+        return;
+    const std::lock_guard lock(FLock);
+    FDamage.push_back({QFileInfo(output).fileName(), stretches});
+    FDamagedItems.push_back(&item);
+}
+
+std::vector<const TTaskNode*> TRunServices::DamagedItems() const {
+    const std::lock_guard lock(FLock);
+    return FDamagedItems;
+}
+
+std::vector<TDamagedRow> TRunServices::Damage() const {
+    const std::lock_guard lock(FLock);
+    return FDamage;
+}
+
+void TRowJob::AddDamage(const std::vector<TDamagedStretch>& stretches) {
+    for (const TDamagedStretch& stretch : stretches) {
+        const auto same = std::find_if(Damage.begin(), Damage.end(), [&](const TDamagedStretch& known) {
+            return known.FirstSector == stretch.FirstSector;
+        });
+        if (same == Damage.end())
+            Damage.push_back(stretch);
+        else if (stretch.LostSeconds > same->LostSeconds)
+            *same = stretch;
+    }
+    std::sort(Damage.begin(), Damage.end(),
+              [](const TDamagedStretch& a, const TDamagedStretch& b) { return a.AtSeconds < b.AtSeconds; });
 }
 
 void TRunServices::AddNotes(const QStringList& notes) {
@@ -45,6 +81,8 @@ QStringList TRunServices::Notes() const {
 void TRunServices::ClearNotes() {
     const std::lock_guard lock(FLock);
     FNotes.clear();
+    FDamage.clear();
+    FDamagedItems.clear();
 }
 
 void TRunServices::QueueReport(const QString& caption, const QString& text) {

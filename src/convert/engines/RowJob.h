@@ -2,6 +2,7 @@
 
 #include "convert/engines/RowStream.h"
 #include "convert/engines/RowWork.h"
+#include "convert/stream/DamagedReads.h"
 
 #include <QList>
 #include <QString>
@@ -30,7 +31,9 @@ struct TRunChoices {
     int ParallelRows = 0;  // rows side by side: 0 Auto, else that many
     int Cores = 1;         // what Auto shares out
     TOutputOptions Output; // chapter marks, every stream kept
+    TReadPolicy Reading;   // what a sector that cannot be read does
 };
+
 
 // What the run gives its engines and rows: the program and the disc, its choices, the front end, Stop, and
 // the notes and messages rows add from any thread.
@@ -59,6 +62,10 @@ public:
     void AddNotes(const QStringList& notes);
     QStringList Notes() const;
     void ClearNotes();
+    // A row converted with damaged stretches: noted for the run's report, each stretch once.
+    void AddDamage(const TTaskNode& item, const QString& output, const std::vector<TDamagedStretch>& stretches);
+    std::vector<TDamagedRow> Damage() const;
+    std::vector<const TTaskNode*> DamagedItems() const; // the rows of Damage(), in its order
     // A message box a row on a thread of its own asks for, shown by the run between its waits.
     void QueueReport(const QString& caption, const QString& text);
     void ShowQueuedReports();
@@ -66,6 +73,8 @@ public:
 private:
     mutable std::mutex FLock;
     QStringList FNotes;
+    std::vector<TDamagedRow> FDamage;
+    std::vector<const TTaskNode*> FDamagedItems;
     QList<std::pair<QString, QString>> FReports;
 };
 
@@ -83,6 +92,7 @@ struct TRowJob {
     QString Output;  // where the file is to go; where it went, once made
     QString Hint;    // what the hint panel says while the row is converted
     QString Problem; // why the row failed
+    std::vector<TDamagedStretch> Damage; // what its readers could not read, each stretch once
     bool OwnThread = false; // a row side by side, on a thread of its own
 
     bool Cancelled() const { return Run.StopRequested; }
@@ -97,4 +107,6 @@ struct TRowJob {
     // A message box: at once from the run's thread, else by the run between its waits.
     void Report(const QString& caption, const QString& text);
     void AddNotes(const QStringList& notes) { Run.AddNotes(notes); }
+    // Takes in what a reader of the row could not read; a stretch two readers met counts once.
+    void AddDamage(const std::vector<TDamagedStretch>& stretches);
 };

@@ -105,6 +105,9 @@ void TConversionDriver::ReadChoices(const QString& profileName) {
     choices.ParallelRows = ParallelRowsChoice.value_or(saved.ParallelRows);
     choices.Cores = Cores > 0 ? Cores : QThread::idealThreadCount();
     choices.Output.ChapterMarks = ChapterMarksChoice.value_or(saved.ChapterMarks);
+    choices.Reading.Retries = saved.ReadRetries;
+    choices.Reading.SkipDamage = SkipReadErrorsChoice.value_or(saved.SkipReadErrors);
+    choices.Reading.MostSecondsLost = saved.MostSecondsLost;
     choices.Output.KeepAllStreams =
         TIniFile(FContext.Paths.ProfilePath(profileName)).ReadBool("Main", "Keep Streams", false);
 }
@@ -114,6 +117,7 @@ TRunResult TConversionDriver::Start(const TRunSettings& settings) {
         return {};
     FRunning = true;
     FServices.ClearNotes();
+    FTasks.ClearDamageTexts();
     FFrontEnd.LockInterface();
     // What runs that were killed left behind goes first: their partial files and folders of links.
     RunLeftovers::RemoveViewLeftovers();
@@ -319,12 +323,29 @@ QString TConversionDriver::RunReportTail(const TRunResult& result) const {
     QString text;
     if (!result.Skipped.isEmpty())
         text += "\n\nSkipped, as the files exist: " + result.Skipped.join(", ");
+    if (!result.Damaged.empty()) {
+        text += "\n\nParts of the disc could not be read; there the picture is held and the sound is silent:";
+        for (const TDamagedRow& row : result.Damaged)
+            for (const QString& line : DamagedStretchNotes(row.Output, row.Stretches))
+                text += "\n" + line;
+    }
     for (const QString& note : FServices.Notes())
         text += "\n\nNote: " + note;
     return text;
 }
 
+void TConversionDriver::MarkDamagedRows(TRunResult& result) {
+    result.Damaged = FServices.Damage();
+    const std::vector<const TTaskNode*> items = FServices.DamagedItems();
+    for (size_t i = 0; i < items.size() && i < result.Damaged.size(); ++i) {
+        const TDamagedRow& row = result.Damaged[i];
+        FTasks.SetDamageText(items[i], "Parts of the disc could not be read:\n" +
+                                           DamagedStretchNotes(row.Output, row.Stretches).join('\n'));
+    }
+}
+
 TRunResult TConversionDriver::Cancel(TRunResult result) {
+    MarkDamagedRows(result);
     EndProgress();
     if (FEngine)
         FEngine->EndRun();
@@ -344,6 +365,7 @@ TRunResult TConversionDriver::Complete(TRunResult result, const QString& outputD
     if (FState == Converting)
         FFrontEnd.HideHint();
     result.Notes = FServices.Notes();
+    MarkDamagedRows(result);
     result.Outcome = result.Failures.empty() ? TRunResult::Completed : TRunResult::CompletedWithFailures;
     FFrontEnd.RunEnded(result);
     if (!result.Failures.empty()) {
@@ -366,6 +388,14 @@ TRunResult TConversionDriver::Complete(TRunResult result, const QString& outputD
         return result;
     }
     result.Outcome = TRunResult::Completed;
+    if (!result.Damaged.empty()) {
+        // Told whatever the completion choices, as a failure is: the files lack what the disc would not give.
+        FFrontEnd.ReportError("Complete", "The conversion is completed, but parts of the disc could not be read." +
+                                              RunReportTail(result));
+        FState = Idle;
+        FFrontEnd.ShowProgressPanel(false);
+        return result;
+    }
     if (FFrontEnd.TurnOffChecked()) {
         FFrontEnd.SetHintText("Conversion is completed. Turning off the computer...");
         if (FPower)

@@ -56,6 +56,8 @@ public:
     std::optional<bool> ChapterMarksChoice;
     std::optional<int> PiecesChoice;
     std::optional<int> ParallelRowsChoice;
+    // "Read Errors": past an unreadable part of the disc (true), or the row fails there.
+    std::optional<bool> SkipReadErrorsChoice;
     // The cores Auto shares out among pieces and rows; 0: the machine's.
     int Cores = 0;
 
@@ -73,6 +75,8 @@ private:
     void EndProgress();
     QString RunReportTail(const TRunResult& result) const;
     TRunResult Cancel(TRunResult result);
+    // Takes the rows made with damaged parts into the result, and marks them in the list.
+    void MarkDamagedRows(TRunResult& result);
     TRunResult Complete(TRunResult result, const QString& outputDirText);
 
     TAppContext& FContext;

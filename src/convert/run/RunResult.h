@@ -1,5 +1,6 @@
 #pragma once
 
+#include "convert/stream/DamagedReads.h"
 #include "profiles/ProfileModel.h"
 
 #include <QString>
@@ -25,6 +26,7 @@ struct TRunResult {
     QStringList Outputs; // files written, in order
     QStringList Skipped; // output file names the user chose not to overwrite
     QStringList Notes;   // what the run could not check
+    std::vector<TDamagedRow> Damaged; // rows made with parts of the disc that could not be read
 
     // Items failed and none was made: the run is worded as a failure.
     bool AllFailed() const { return !Failures.empty() && Outputs.isEmpty(); }

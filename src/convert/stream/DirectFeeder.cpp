@@ -2,8 +2,11 @@
 
 #include <QtGlobal>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
+#include <vector>
 
 TDirectFeeder::TDirectFeeder(TDvdStreamReader& reader) : FReader(reader) {
     int ends[2];
@@ -36,9 +39,7 @@ void TDirectFeeder::Start() {
     FReadEnd = -1;
     FWriting = true;
     FThread = std::thread([this] {
-        FFailed = !FReader.WriteAll(FWriteEnd, FStop) && !FStop;
-        if (FFailed)
-            FError = FReader.ErrorText();
+        FFailed = !WriteAll(FWriteEnd, FStop) && !FStop;
         ::close(FWriteEnd); // the encoder sees the end of its input
         FWriteEnd = -1;
         FWriting = false;
@@ -52,4 +53,45 @@ void TDirectFeeder::Stop() {
 void TDirectFeeder::Finish() {
     if (FThread.joinable())
         FThread.join();
+}
+
+bool TDirectFeeder::WriteAll(int fd, const std::atomic<bool>& stop) {
+    // A closed pipe must end the writing, not the program: SIGPIPE is held back in this thread and a
+    // pending one taken away before the mask is restored.
+    sigset_t pipeSignal, before;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
+    std::vector<char> buffer(256 * TDvdStreamReader::kSectorBytes);
+    bool ok = true, open = true;
+    while (ok && open && !stop) {
+        const qint64 got = FReader.Read(buffer.data(), qint64(buffer.size()));
+        if (got <= 0) {
+            ok = got == 0;
+            if (!ok)
+                FError = FReader.ErrorText();
+            break;
+        }
+        for (qint64 done = 0; done < got && open;) {
+            const ssize_t wrote = ::write(fd, buffer.data() + done, size_t(got - done));
+            if (wrote >= 0) {
+                done += wrote;
+            } else if (errno == EAGAIN) { // a pipe that does not block: wait for room, looking at stop
+                pollfd room{fd, POLLOUT, 0};
+                ::poll(&room, 1, 100);
+                open = !stop;
+            } else if (errno == EPIPE) { // the encoder has all it wants
+                open = false;
+            } else if (errno != EINTR) {
+                FError = "writing the stream to the encoder failed: " + qt_error_string(errno);
+                ok = false;
+                open = false;
+            }
+        }
+    }
+    const timespec zero{};
+    while (sigtimedwait(&pipeSignal, nullptr, &zero) > 0) {
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return ok;
 }

@@ -22,11 +22,16 @@ public:
     void Start();
     void Stop();
     bool Writing() const { return FWriting; } // the thread has not ended yet (a read may hold it up)
-    void Finish(); // waits for the writing to end
-    bool Failed() const { return FFailed; } // the disc could not be read: ErrorText() says where
+    void Finish();                            // waits for the writing to end
+    bool Failed() const { return FFailed; }   // the disc could not be read: ErrorText() says where
     QString ErrorText() const { return FError; }
 
 private:
+    // Writes the rest of the stream to fd until it ends, stop becomes true or the far end closes the pipe.
+    // False on a read error or a failed write other than a closed pipe. A descriptor that does not block is
+    // waited on, so that stop ends the writing soon even while the far end reads nothing.
+    bool WriteAll(int fd, const std::atomic<bool>& stop);
+
     TDvdStreamReader& FReader;
     int FReadEnd = -1, FWriteEnd = -1;
     std::atomic<bool> FStop = false, FWriting = false;

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <dvdread/dvd_reader.h>
+#include <dvdread/dvd_udf.h>
 #include <dvdread/ifo_read.h>
 #include <dvdread/ifo_types.h>
 #include <dvdread/nav_read.h>
@@ -89,6 +90,16 @@ void TDvdStreamReader::Close() {
     FRunLeft = 0;
     FLastEndPtm = -1;
     FTailLeft = 0;
+    FAhead.clear();
+    FNavStartPtm = FNavEndPtm = -1;
+    FHavePtmBase = false;
+    FDamagePending = false;
+    FDamageAt = -1;
+}
+
+bool TDvdStreamReader::ReadBlocks(uint32_t sector, int count, unsigned char* into) {
+    return FLib && FLib->Vobs && count > 0 &&
+           DVDReadBlocks(FLib->Vobs, int(sector), size_t(count), into) == count;
 }
 
 bool TDvdStreamReader::Fail(const QString& text) {
@@ -104,6 +115,7 @@ bool TDvdStreamReader::Open(const QString& discPath, int title, int angle, doubl
     Close();
     FError.clear();
     FBytesRead = 0;
+    FDamage.clear();
     FOffsetSeconds = 0;
     FScrambled = false;
     FAudioIds.clear();
@@ -115,21 +127,9 @@ bool TDvdStreamReader::Open(const QString& discPath, int title, int angle, doubl
     while (shown.size() > 1 && shown.endsWith('/'))
         shown.chop(1);
     FWhere = QStringLiteral("%1, title %2").arg(shown).arg(title);
-    // An image (a regular file) is opened by the library itself.
-    if (!IsDiscFile(folder)) {
-        // Opening a FIFO would block for ever: only a folder with a regular VIDEO_TS.IFO is handed on.
-        const QFileInfo ifo(folder + "/VIDEO_TS.IFO"), bup(folder + "/VIDEO_TS.BUP");
-        if (!ifo.isFile() && !bup.isFile())
-            return Fail(folder + ": no VIDEO_TS.IFO here");
-        // The library opens the information and video files it looks for, and opening a FIFO blocks too.
-        for (const QString& name :
-             QDir(folder).entryList({"*.IFO", "*.BUP", "*.VOB"},
-                                    QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)) {
-            const QString problem = NonRegularFileProblem(folder + "/" + name);
-            if (!problem.isEmpty() && QFileInfo::exists(folder + "/" + name))
-                return Fail(folder + "/" + name + ": " + problem);
-        }
-    }
+    const QString unsafe = DiscFolderProblem(folder);
+    if (!unsafe.isEmpty())
+        return Fail(unsafe);
 
     FLib = std::make_unique<TLibrary>();
     static const dvd_logger_cb logger = {&TLibrary::Log};
@@ -171,32 +171,17 @@ bool TDvdStreamReader::Open(const QString& discPath, int title, int angle, doubl
 
     // The chosen angle's cells with their times; an angle block counts once, by its chosen cell.
     std::vector<TCell> cells;
-    double at = 0;
-    for (int i = 0; i < pgc->nr_of_cells;) {
-        int chosen = i, next = i + 1;
-        const cell_playback_t& first = pgc->cell_playback[i];
-        if (first.block_type == BLOCK_TYPE_ANGLE_BLOCK && first.block_mode == BLOCK_MODE_FIRST_CELL) {
-            int last = i;
-            while (last + 1 < pgc->nr_of_cells && pgc->cell_playback[last].block_mode != BLOCK_MODE_LAST_CELL)
-                ++last;
-            chosen = std::min(i + std::max(angle, 0), last);
-            next = last + 1;
-        }
-        const cell_playback_t& c = pgc->cell_playback[chosen];
-        const double length = PlaybackSeconds(c.playback_time);
+    for (const TAngleCell& c : AngleCells(*pgc, angle)) {
         // A cell that ends before it starts has no sectors to give: inside the range its time would be lost.
-        if (c.last_sector < c.first_sector && at + length > startSeconds &&
-            (endSeconds <= 0 || at < endSeconds))
+        if (c.Last < c.First && c.End > startSeconds && (endSeconds <= 0 || c.Start < endSeconds))
             return Fail(FWhere +
                         QStringLiteral(": cell %1 in VTS_%2_0.IFO ends at sector %3, before its start %4")
-                            .arg(chosen + 1)
+                            .arg(c.Number)
                             .arg(info.title_set_nr, 2, 10, QChar('0'))
-                            .arg(c.last_sector)
-                            .arg(c.first_sector));
-        if (c.last_sector >= c.first_sector)
-            cells.push_back({c.first_sector, c.last_sector, at, at + length});
-        at += length;
-        i = next;
+                            .arg(c.Last)
+                            .arg(c.First));
+        if (c.Last >= c.First)
+            cells.push_back({c.First, c.Last, c.Start, c.End});
     }
     if (cells.empty())
         return Fail(FWhere + ": the title's cells are empty");
@@ -214,12 +199,20 @@ bool TDvdStreamReader::Open(const QString& discPath, int title, int angle, doubl
     FLastEndPtm = -1;
     FOffsetSeconds = std::max(0.0, startSeconds - FCells.front().Start);
     FStartSeconds = std::max(startSeconds, FCells.front().Start);
+    FEndSeconds =
+        endSeconds > 0 ? std::min(endSeconds, FCells[FRangeCells - 1].End) : FCells[FRangeCells - 1].End;
 
     FLib->Vobs = DVDOpenFile(FLib->Dvd, info.title_set_nr, DVD_READ_TITLE_VOBS);
     if (!FLib->Vobs)
         return Fail(
             FWhere +
             QStringLiteral(": the video files of title set %1 cannot be opened").arg(info.title_set_nr));
+    // Damage is told in the disc's sectors where the disc is one file (an image, a drive), as a copy's map
+    // tells it; in a folder, in the title set's video files'.
+    uint32_t vobBytes = 0;
+    const QByteArray vob =
+        QStringLiteral("/VIDEO_TS/VTS_%1_1.VOB").arg(info.title_set_nr, 2, 10, QChar('0')).toLatin1();
+    FReads.SectorBase = IsDiscFile(folder) ? UDFFindFile(FLib->Dvd, vob.constData(), &vobBytes) : 0;
     FCell = 0;
     FPack = FCells.front().First;
     FRunLeft = 0;
@@ -240,8 +233,7 @@ double TDvdStreamReader::LeadSeconds(bool videoAlone) {
     const TCell& cell = FCells.front();
     const int count = int(std::min<uint32_t>(cell.Last - cell.First + 1, 512));
     std::vector<unsigned char> packs(size_t(count) * kSector);
-    if (DVDReadBlocks(FLib->Vobs, int(cell.First), size_t(count), packs.data()) != count)
-        return 0;
+    FReads.ReadSparing(cell.First, count, packs.data());
     int64_t earliest = -1, video = -1;
     if (!FirstTimestamps(packs.data(), count, earliest, video))
         return 0;
@@ -251,7 +243,8 @@ double TDvdStreamReader::LeadSeconds(bool videoAlone) {
     FFirstPicturePts = start;
     FFirstPackHeader = QByteArray(reinterpret_cast<const char*>(packs.data()), 14);
     if (videoAlone) // FFmpeg times a stream it takes only the video of from that video's first packet
-        return start >= 0 && video >= 0 && std::abs(start - video) < 5 * 90000 ? double(start - video) / 90000 : 0;
+        return start >= 0 && video >= 0 && std::abs(start - video) < 5 * 90000 ? double(start - video) / 90000
+                                                                               : 0;
     const double lead = double(start - earliest) / 90000;
     return start >= 0 && lead > 0 && lead < 5 ? lead : 0;
 }
@@ -263,11 +256,9 @@ void TDvdStreamReader::ScanStreamIds() {
     const TCell& cell = FCells.front();
     const int count = int(std::min<uint32_t>(cell.Last - cell.First + 1, 2048));
     std::vector<unsigned char> packs(size_t(count) * kSector);
-    FScrambled = false;
-    if (DVDReadBlocks(FLib->Vobs, int(cell.First), size_t(count), packs.data()) == count) {
-        FSeenIds = StreamIdsIn(packs.data(), count);
-        FScrambled = ScrambledPackCount(packs.data(), count) > 0;
-    }
+    FReads.ReadSparing(cell.First, count, packs.data());
+    FSeenIds = StreamIdsIn(packs.data(), count);
+    FScrambled = ScrambledPackCount(packs.data(), count) > 0;
 }
 
 bool TDvdStreamReader::VobuBefore(uint32_t& sector, double& leadSeconds) const {
@@ -300,20 +291,6 @@ bool TDvdStreamReader::VobuBefore(uint32_t& sector, double& leadSeconds) const {
     return found;
 }
 
-int TDvdStreamReader::AudioStreamId(int audioIndex) const {
-    return audioIndex >= 0 && size_t(audioIndex) < FAudioIds.size() ? FAudioIds[size_t(audioIndex)] : -1;
-}
-
-int TDvdStreamReader::SubtitleStreamId(int subtitleChoice) const {
-    return subtitleChoice >= 1 && size_t(subtitleChoice) <= FSubtitleIds.size()
-               ? FSubtitleIds[size_t(subtitleChoice - 1)]
-               : -1;
-}
-
-std::array<uint32_t, 16> TDvdStreamReader::Palette() const {
-    return FPalette;
-}
-
 bool TDvdStreamReader::ReadSpread(int spots, int packsEach,
                                   const std::function<void(const unsigned char*, int)>& visit) const {
     if (!FLib || !FLib->Vobs || spots < 1 || packsEach < 1)
@@ -337,6 +314,7 @@ bool TDvdStreamReader::ReadSpread(int spots, int packsEach,
     std::vector<unsigned char> packs(size_t(packsEach) * kSector);
     const bool whole = total <= uint64_t(spots) * uint64_t(packsEach);
     const uint64_t places = whole ? (total + uint64_t(packsEach) - 1) / uint64_t(packsEach) : uint64_t(spots);
+    uint64_t visited = 0;
     for (uint64_t k = 0; k < places; ++k) {
         const uint64_t at = whole ? k * uint64_t(packsEach)
                                   : (places > 1 ? k * (total - uint64_t(packsEach)) / (places - 1) : 0);
@@ -345,11 +323,13 @@ bool TDvdStreamReader::ReadSpread(int spots, int packsEach,
         const int count = int(std::min<uint32_t>(left, uint32_t(packsEach)));
         if (count <= 0)
             continue;
+        // A spot that cannot be read (a damaged part of the disc) is left out of the look.
         if (DVDReadBlocks(FLib->Vobs, int(first), size_t(count), packs.data()) != count)
-            return false;
+            continue;
         visit(packs.data(), count);
+        ++visited;
     }
-    return true;
+    return visited > 0;
 }
 
 // Finds the next stretch of sectors to pass on: one VOBU where the cell starts with a navigation pack
@@ -363,13 +343,18 @@ bool TDvdStreamReader::NextRun() {
                 FPack = FCells[FCell].First;
             continue;
         }
-        if (DVDReadBlocks(FLib->Vobs, int(FPack), 1, pack) != 1) {
-            FError = FWhere + QStringLiteral(": sector %1 cannot be read").arg(FPack);
-            return false;
+        if (!FReads.Read(FPack, 1, pack)) {
+            if (!PassDamage(FPack, false))
+                return false;
+            continue;
         }
         uint32_t length = cell.Last - FPack + 1;
         uint32_t next = cell.Last + 1;
         const bool nav = IsNavPack(pack);
+        if (nav && FCell < FRangeCells)
+            NoteVobu(FPack, pack);
+        else
+            FAhead.clear();
         if (nav) {
             dsi_t dsi;
             navRead_DSI(&dsi, pack + DSI_START_BYTE);
@@ -408,10 +393,6 @@ bool TDvdStreamReader::PassOnTail(unsigned char* nav) {
     return true;
 }
 
-void TDvdStreamReader::AnnounceSubPicture(int streamId) {
-    AnnounceSubPictures({streamId});
-}
-
 void TDvdStreamReader::AnnounceSubPictures(const std::vector<int>& streamIds) {
     FPrefix.clear();
     for (int streamId : streamIds)
@@ -429,59 +410,121 @@ qint64 TDvdStreamReader::Read(char* data, qint64 maxBytes) {
     }
     if (!FLib || !FLib->Vobs)
         return FError.isEmpty() ? 0 : -1;
-    while (FRunLeft == 0)
-        if (!NextRun())
-            return FError.isEmpty() ? 0 : -1;
-    const uint32_t count = std::min<uint32_t>(FRunLeft, uint32_t(std::max<qint64>(1, maxBytes / kSector)));
-    const ssize_t got =
-        DVDReadBlocks(FLib->Vobs, int(FRunStart), count, reinterpret_cast<unsigned char*>(data));
-    if (got <= 0) {
-        FError = FWhere + QStringLiteral(": sector %1 cannot be read").arg(FRunStart);
-        return -1;
-    }
-    FRunStart += uint32_t(got);
-    FRunLeft -= uint32_t(got);
-    FBytesRead += got * kSector;
-    return got * kSector;
-}
-
-bool TDvdStreamReader::WriteAll(int fd, const std::atomic<bool>& stop) {
-    // A closed pipe must end the writing, not the program: SIGPIPE is held back in this thread and a
-    // pending one taken away before the mask is restored.
-    sigset_t pipeSignal, before;
-    sigemptyset(&pipeSignal);
-    sigaddset(&pipeSignal, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
-    std::vector<char> buffer(256 * kSector);
-    bool ok = true, open = true;
-    while (ok && open && !stop) {
-        const qint64 got = Read(buffer.data(), qint64(buffer.size()));
-        if (got <= 0) {
-            ok = got == 0;
-            break;
+    auto* into = reinterpret_cast<unsigned char*>(data);
+    for (;;) {
+        if (FDamagePending) {
+            FDamagePending = false;
+            if (!PassDamage(FRunStart, true))
+                return FError.isEmpty() ? 0 : -1;
         }
-        for (qint64 done = 0; done < got && open;) {
-            const ssize_t wrote = ::write(fd, buffer.data() + done, size_t(got - done));
-            if (wrote >= 0) {
-                done += wrote;
-            } else if (errno == EAGAIN) { // a pipe that does not block: wait for room, looking at stop
-                pollfd room{fd, POLLOUT, 0};
-                ::poll(&room, 1, 100);
-                open = !stop;
-            } else if (errno == EPIPE) { // the encoder has all it wants
-                open = false;
-            } else if (errno != EINTR) {
-                FError = FWhere + ": writing the stream failed: " + qt_error_string(errno);
-                ok = false;
-                open = false;
+        while (FRunLeft == 0)
+            if (!NextRun())
+                return FError.isEmpty() ? 0 : -1;
+        uint32_t count = std::min<uint32_t>(FRunLeft, uint32_t(std::max<qint64>(1, maxBytes / kSector)));
+        if (!FReads.Read(FRunStart, int(count), into)) {
+            // The sectors before the first unreadable one are passed on; the damage is met next.
+            const uint32_t bad = FReads.FirstUnreadable(FRunStart, int(count));
+            count = bad - FRunStart;
+            FDamagePending = true;
+            if (count == 0 || !FReads.Try(FRunStart, int(count), into)) {
+                FRunLeft -= bad - FRunStart;
+                FRunStart = bad;
+                continue;
             }
         }
+        FRunStart += count;
+        FRunLeft -= count;
+        FBytesRead += qint64(count) * kSector;
+        return qint64(count) * kSector;
     }
-    const timespec zero{};
-    while (sigtimedwait(&pipeSignal, nullptr, &zero) > 0) {
+}
+
+// Keeps what a navigation pack of the range tells for reading past damage after it: where its VOBU lies in
+// time, and where the VOBUs ahead of it begin.
+void TDvdStreamReader::NoteVobu(uint32_t sector, unsigned char* nav) {
+    const pci_t pci = ReadPci(nav);
+    dsi_t dsi;
+    navRead_DSI(&dsi, nav + DSI_START_BYTE);
+    const TCell& cell = FCells[FCell];
+    FNavSector = sector;
+    FNavLength = dsi.dsi_gi.vobu_ea + 1;
+    FNavStartPtm = pci.pci_gi.vobu_s_ptm;
+    FNavEndPtm = pci.pci_gi.vobu_e_ptm;
+    if (sector == cell.First) {
+        FPtmBase = cell.Start - double(FNavStartPtm) / 90000;
+        FHavePtmBase = true;
     }
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    return ok;
+    FAhead = VobusAhead(sector, dsi);
+}
+
+// The title's time at a presentation time of the cell; where the cell's clock is not known (its first
+// navigation pack could not be read), where the sector lies in the cell.
+double TDvdStreamReader::TitleTime(int64_t ptm, const TCell& cell, uint32_t sector) const {
+    const double fromClock = FPtmBase + double(ptm) / 90000;
+    if (FHavePtmBase && ptm >= 0 && fromClock >= cell.Start - 1 && fromClock <= cell.End + 1)
+        return fromClock;
+    const double size = double(cell.Last - cell.First + 1);
+    return cell.Start + (cell.End - cell.Start) * std::clamp(double(sector - cell.First) / size, 0.0, 1.0);
+}
+
+// Goes on past the unreadable sector bad of the current cell at the first VOBU after it that reads, and
+// notes the stretch. False when the reading ends there: at the policy's word (ErrorText() says why), or as
+// nothing of the range reads again.
+bool TDvdStreamReader::PassDamage(uint32_t bad, bool insideVobu) {
+    FRunLeft = 0;
+    if (FCell >= FRangeCells) { // the little read past the range's end: it ends here
+        FCell = FCells.size();
+        return false;
+    }
+    const TCell& cell = FCells[FCell];
+    int64_t stopPtm = FNavEndPtm; // the picture stops where the last whole VOBU ends...
+    if (insideVobu && FNavStartPtm >= 0 && FNavEndPtm > FNavStartPtm &&
+        FNavLength > 0) // ...or inside this one
+        stopPtm =
+            FNavStartPtm + int64_t(double(bad - FNavSector) / FNavLength * double(FNavEndPtm - FNavStartPtm));
+    const double at = TitleTime(stopPtm, cell, bad);
+    if (!FReads.Policy().SkipDamage) {
+        FError = FWhere + QStringLiteral(": sector %1 cannot be read (at %2 of the title)")
+                              .arg(bad + FReads.SectorBase)
+                              .arg(DamagePlaceText(at));
+        return false;
+    }
+    FDamageAt = at;
+    std::vector<TDamagedReads::TSpan> spans;
+    for (size_t c = FCell; c < FRangeCells; ++c)
+        spans.push_back({FCells[c].First, FCells[c].Last});
+    size_t span = 0;
+    uint32_t resume = 0;
+    const bool found = FReads.FindResume(bad, FAhead, spans, span, resume);
+    TDamagedStretch stretch{bad, bad, at, 0};
+    double back = FEndSeconds; // where the picture comes back
+    if (found) {
+        const TCell& again = FCells[FCell + span];
+        unsigned char nav[kSector];
+        const int64_t ptm = FReads.Read(resume, 1, nav) ? int64_t(ReadPci(nav).pci_gi.vobu_s_ptm) : -1;
+        back = resume == again.First ? again.Start : TitleTime(ptm, again, resume);
+        if (ptm >= 0) // the clock of the cell read on, as far as it is known
+            FPtmBase = back - double(ptm) / 90000, FHavePtmBase = true;
+        stretch.LastSector = resume > bad ? FReads.LastUnreadable(bad, resume) : bad;
+    } else {
+        stretch.LastSector = spans.back().Last;
+    }
+    stretch.LostSeconds = std::max(0.0, std::min(back, FEndSeconds) - at);
+    stretch.FirstSector += FReads.SectorBase;
+    stretch.LastSector += FReads.SectorBase;
+    FDamage.push_back(stretch);
+    FDamageAt = -1;
+    const double lost = SecondsLost(FDamage), most = FReads.Policy().MostSecondsLost;
+    if (lost > most) {
+        FError = FWhere + ": " + TooMuchLostText(lost, most);
+        return false;
+    }
+    FCell = found ? FCell + span : FCells.size();
+    FPack = resume;
+    FAhead.clear();
+    FNavStartPtm = FNavEndPtm = -1;
+    FLastEndPtm = -1;
+    return found;
 }
 
 bool TDvdStreamReader::VobuStarts(std::vector<TVobuStart>& vobus) {
@@ -492,16 +535,24 @@ bool TDvdStreamReader::VobuStarts(std::vector<TVobuStart>& vobus) {
     for (size_t c = 0; c < FRangeCells; ++c) {
         const TCell& cell = FCells[c];
         int64_t first = -1; // the presentation time of the cell's first picture
+        std::vector<uint32_t> ahead;
         for (uint32_t sector = cell.First; sector <= cell.Last;) {
-            if (DVDReadBlocks(FLib->Vobs, int(sector), 1, nav) != 1)
-                return Fail(FWhere + QStringLiteral(": sector %1 cannot be read").arg(sector));
+            // An unreadable VOBU is left out: the search goes on at the next one that reads.
+            if (!FReads.Read(sector, 1, nav)) {
+                size_t span = 0;
+                if (!FReads.FindResume(sector, ahead, {{cell.First, cell.Last}}, span, sector))
+                    break;
+                continue;
+            }
             if (!IsNavPack(nav))
                 break;
             const pci_t pci = ReadPci(nav);
             dsi_t dsi;
             navRead_DSI(&dsi, nav + DSI_START_BYTE);
-            if (first < 0)
-                first = pci.pci_gi.vobu_s_ptm;
+            ahead = VobusAhead(sector, dsi);
+            if (first < 0) // where the cell's first navigation pack cannot be read, its clock is reckoned
+                first = int64_t(pci.pci_gi.vobu_s_ptm) -
+                        int64_t((TitleTime(-1, cell, sector) - cell.Start) * 90000);
             vobus.push_back(
                 {sector, cell.Start + double(int64_t(pci.pci_gi.vobu_s_ptm) - first) / 90000, int(c)});
             const uint32_t step = dsi.vobu_sri.next_vobu & 0x3fffffff;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "convert/stream/DamagedReads.h"
 #include "convert/stream/TitleOutline.h"
 
 #include <QByteArray>
@@ -44,24 +45,31 @@ public:
     // start lies behind it. False when the cell's navigation packs cannot tell.
     bool VobuBefore(uint32_t& sector, double& leadSeconds) const;
     int AngleCount() const { return FAngleCount; }
-    QString TitleAspect() const { return FAspect; } // "4:3" or "16:9"
+    QString TitleAspect() const { return FAspect; }       // "4:3" or "16:9"
     double FrameSeconds() const { return FFrameSeconds; } // a PAL or NTSC frame's time
 
     // The program stream id of the row's audio choice (an index into the title's enabled audio streams)
     // and of its subtitle choice (0 none, k the k-th enabled subtitle); -1 when there is none.
-    int AudioStreamId(int audioIndex) const;
-    int SubtitleStreamId(int subtitleChoice) const;
+    int AudioStreamId(int audioIndex) const {
+        return audioIndex >= 0 && size_t(audioIndex) < FAudioIds.size() ? FAudioIds[size_t(audioIndex)] : -1;
+    }
+    int SubtitleStreamId(int subtitleChoice) const {
+        return subtitleChoice >= 1 && size_t(subtitleChoice) <= FSubtitleIds.size()
+                   ? FSubtitleIds[size_t(subtitleChoice - 1)]
+                   : -1;
+    }
     // The program chain's sub-picture colours, each 0x00YYCrCb as stored on the disc.
-    std::array<uint32_t, 16> Palette() const;
+    std::array<uint32_t, 16> Palette() const { return FPalette; }
     // The title's streams with their languages and its programs' starts.
     const TTitleOutline& Outline() const { return FOutline; }
     // Which of the title's listed streams occur in the stream's first packs (a listed stream may be
     // missing from the disc's data altogether); ids as AudioStreamId gives them.
     const std::vector<int>& StreamIdsSeen() const { return FSeenIds; }
 
-    // Opens the stream with an empty sub-picture on each of these stream ids, stamped at the first picture, so that
-    // FFmpeg finds the stream while probing even when the range's first real one comes much later or never.
-    void AnnounceSubPicture(int streamId);
+    // Opens the stream with an empty sub-picture on each of these stream ids, stamped at the first picture,
+    // so that FFmpeg finds the stream while probing even when the range's first real one comes much later or
+    // never.
+    void AnnounceSubPicture(int streamId) { AnnounceSubPictures({streamId}); }
     void AnnounceSubPictures(const std::vector<int>& streamIds);
 
     // Reads packsEach packs at each of spots places spread evenly over the range's cells (all of them, once,
@@ -70,15 +78,20 @@ public:
     bool ReadSpread(int spots, int packsEach,
                     const std::function<void(const unsigned char* packs, int count)>& visit) const;
 
+    // What a sector that cannot be read does: by default it is tried again, then the stream goes on at the
+    // next VOBU that reads, and the stretch is noted in Damage(). Set before reading.
+    void SetReadPolicy(const TReadPolicy& policy) { FReads.SetPolicy(policy); }
+    // The stretches of the range passed over so far; read once the stream has ended.
+    const std::vector<TDamagedStretch>& Damage() const { return FDamage; }
+    // Where in the title (seconds) a damaged part is being read past now; -1 when none is. Any thread.
+    double DamagedPartAt() const { return FDamageAt; }
+    int FailedReads() const { return FReads.FailedReads(); }
+
     // Up to maxBytes (a whole number of sectors, at least one) of the stream; 0 at its end, -1 on a
-    // read error (ErrorText() says where).
+    // read error (ErrorText() says where): a sector that cannot be read when the policy says fail, or more
+    // of the picture lost than it allows.
     qint64 Read(char* data, qint64 maxBytes);
     qint64 BytesRead() const { return FBytesRead; }
-
-    // Writes the rest of the stream to fd until it ends, stop becomes true or the far end closes the pipe.
-    // False on a read error or a failed write other than a closed pipe. A descriptor that does not block is
-    // waited on, so that stop ends the writing soon even while the far end reads nothing.
-    bool WriteAll(int fd, const std::atomic<bool>& stop);
 
     // Where a title can be cut: the start of a VOBU, with the time of its first picture (seconds from the
     // title's start) and the cell it belongs to (counted in the open range). The time is read from the
@@ -108,6 +121,9 @@ private:
     bool NextRun();
     double LeadSeconds(bool videoAlone = false);
     bool PassOnTail(unsigned char* nav);
+    void NoteVobu(uint32_t sector, unsigned char* nav);
+    bool PassDamage(uint32_t bad, bool insideVobu);
+    double TitleTime(int64_t ptm, const TCell& cell, uint32_t sector) const;
     void ScanStreamIds();
 
     std::unique_ptr<TLibrary> FLib;
@@ -135,5 +151,19 @@ private:
     int64_t FFirstPicturePts = -1;
     QByteArray FFirstPackHeader; // the stream's first 14 bytes, when they are an MPEG-2 pack header
     QByteArray FPrefix;          // bytes handed out before the disc's
+    double FEndSeconds = 0;      // the range's end in the title
+
+    // Reading past damage
+    bool ReadBlocks(uint32_t sector, int count, unsigned char* into);
+    TDamagedReads FReads{
+        [this](uint32_t sector, int count, unsigned char* into) { return ReadBlocks(sector, count, into); }};
+    std::vector<TDamagedStretch> FDamage;
+    std::vector<uint32_t> FAhead; // the VOBU starts the last navigation pack read points to
+    uint32_t FNavSector = 0, FNavLength = 0;
+    int64_t FNavStartPtm = -1, FNavEndPtm = -1; // of the VOBU of the last navigation pack read
+    double FPtmBase = 0;                        // the title's time less the presentation time, in the cell
+    bool FHavePtmBase = false;
+    bool FDamagePending = false; // the run stopped short at the unreadable sector FRunStart
+    std::atomic<double> FDamageAt{-1};
     qint64 FBytesRead = 0;
 };

@@ -84,3 +84,25 @@ TTitleOutline ReadTitleOutline(const ifo_handle_t& vts, const pgc_t& pgc, int an
     }
     return outline;
 }
+
+std::vector<TAngleCell> AngleCells(const pgc_t& pgc, int angle) {
+    std::vector<TAngleCell> cells;
+    double at = 0;
+    for (int i = 0; i < pgc.nr_of_cells && pgc.cell_playback;) {
+        int chosen = i, next = i + 1;
+        const cell_playback_t& first = pgc.cell_playback[i];
+        if (first.block_type == BLOCK_TYPE_ANGLE_BLOCK && first.block_mode == BLOCK_MODE_FIRST_CELL) {
+            int last = i;
+            while (last + 1 < pgc.nr_of_cells && pgc.cell_playback[last].block_mode != BLOCK_MODE_LAST_CELL)
+                ++last;
+            chosen = std::min(i + std::max(angle, 0), last);
+            next = last + 1;
+        }
+        const cell_playback_t& c = pgc.cell_playback[chosen];
+        const double length = PlaybackSeconds(c.playback_time);
+        cells.push_back({chosen + 1, c.first_sector, c.last_sector, at, at + length});
+        at += length;
+        i = next;
+    }
+    return cells;
+}

@@ -26,6 +26,14 @@ struct TTitleOutline {
 // streams made for wide screens; in an angle block the chosen angle's cell counts, once.
 TTitleOutline ReadTitleOutline(const ifo_handle_t& vts, const pgc_t& pgc, int angle);
 
+// A cell of program chain pgc as the chosen angle plays it: an angle block counts once, by its chosen cell.
+struct TAngleCell {
+    int Number = 0;               // in the program chain, from 1
+    uint32_t First = 0, Last = 0; // its sectors
+    double Start = 0, End = 0;    // seconds from the title's start
+};
+std::vector<TAngleCell> AngleCells(const pgc_t& pgc, int angle);
+
 // A cell's playing time in seconds (BCD hours, minutes, seconds and frames at the rate its top bits name).
 double PlaybackSeconds(const dvd_time_t& time);
 

@@ -12,6 +12,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -162,6 +163,31 @@ QWidget* TSettingForm::BuildGeneralPage() {
     labelled(5, "Synchronization Mode:", cmbSyn);
     connect(cmbEngine, &QComboBox::currentIndexChanged, this, &TSettingForm::ShowEngineChoices);
 
+    // What a part of the disc that cannot be read (a scratch) does to a row.
+    auto* damage = new QGroupBox("Damaged Discs", general);
+    auto* d = new QGridLayout(damage);
+    const auto damageRow = [&](int row, const char* caption, QWidget* control) {
+        auto* label = new QLabel(caption, damage);
+        label->setBuddy(control);
+        d->addWidget(label, row, 0);
+        d->addWidget(control, row, 1, Qt::AlignLeft);
+    };
+    cmbReadErrors = Named(new QComboBox(damage), "cmbReadErrors");
+    cmbReadErrors->addItems({"Read on past it", "Fail the row"});
+    cmbReadErrors->setToolTip("Read on: the picture is held and the sound silent where the disc cannot be read, "
+                              "and the row's notes say where. Fail: the row ends there and leaves nothing.");
+    damageRow(0, "At a part that cannot be read:", cmbReadErrors);
+    spnRetries = Named(new QSpinBox(damage), "spnRetries");
+    spnRetries->setRange(0, kMostRetries);
+    spnRetries->setToolTip("How often a read that fails is tried again before the part counts as damaged.");
+    damageRow(1, "Tries again after a failed read:", spnRetries);
+    spnMostLost = Named(new QDoubleSpinBox(damage), "spnMostLost");
+    spnMostLost->setRange(0, 24 * 3600);
+    spnMostLost->setDecimals(1);
+    spnMostLost->setSuffix(" s");
+    spnMostLost->setToolTip("A row that would lose more of its picture than this fails instead.");
+    damageRow(2, "Most picture a row may lose:", spnMostLost);
+
     auto* overwrite = new QGroupBox("Output File Overwrite", general);
     auto* o = new QVBoxLayout(overwrite);
     rdbAsk = Named(new QRadioButton("Ask Me", overwrite), "rdbAsk");
@@ -185,7 +211,11 @@ QWidget* TSettingForm::BuildGeneralPage() {
     right->addStretch(1);
 
     auto* columns = new QHBoxLayout;
-    columns->addWidget(conversion, 0, Qt::AlignTop);
+    auto* left = new QVBoxLayout;
+    left->addWidget(conversion);
+    left->addWidget(damage);
+    left->addStretch(1);
+    columns->addLayout(left);
     columns->addLayout(right);
     auto* page = new QVBoxLayout(general);
     page->addLayout(folders);
@@ -244,6 +274,9 @@ TPreferences TSettingForm::PageValues() const {
     v.ChapterMarks = chkChapters->isChecked();
     v.ParallelRows = spnRows->value();
     v.Pieces = spnPieces->value();
+    v.SkipReadErrors = cmbReadErrors->currentIndex() == 0;
+    v.ReadRetries = spnRetries->value();
+    v.MostSecondsLost = spnMostLost->value();
     return v;
 }
 
@@ -259,6 +292,9 @@ void TSettingForm::ShowPageValues(const TPreferences& v) {
     chkChapters->setChecked(v.ChapterMarks);
     spnRows->setValue(v.ParallelRows);
     spnPieces->setValue(std::min(v.Pieces, kMostPieces));
+    cmbReadErrors->setCurrentIndex(v.SkipReadErrors ? 0 : 1);
+    spnRetries->setValue(v.ReadRetries);
+    spnMostLost->setValue(v.MostSecondsLost);
     ShowEngineChoices();
     (v.Policy == TPreferences::Overwrite ? rdbOverWrite
      : v.Policy == TPreferences::Ask     ? rdbAsk

@@ -10,6 +10,7 @@ class QComboBox;
 class QLineEdit;
 class QRadioButton;
 class QSpinBox;
+class QDoubleSpinBox;
 class QTabWidget;
 class TParamPanel;
 class TSizeForm;
@@ -60,6 +61,9 @@ public:
     QCheckBox* chkOverlap = nullptr;
     QSpinBox* spnRows = nullptr;
     QSpinBox* spnPieces = nullptr;
+    QComboBox* cmbReadErrors = nullptr;
+    QSpinBox* spnRetries = nullptr;
+    QDoubleSpinBox* spnMostLost = nullptr;
     QCheckBox* chkChapters = nullptr;
     QRadioButton* rdbAsk = nullptr;
     QRadioButton* rdbOverWrite = nullptr;
