@@ -157,7 +157,7 @@ TEST_F(DirectEngine, ADamagedDiscIsReportedWithWhereItFailed) {
     ifo.close();
 
     const std::pair<QStringList, QString> cases[] = {
-        {{"--chapter", "1:3"}, "title 1: sector"},
+        {{"--chapter", "1:3", "--read-errors", "fail"}, "title 1: sector"},
         {{"--chapter", "1:2"}, "title 1: cell 2 in VTS_01_0.IFO ends at sector"},
         {{"--title", "3"}, "title 3: the video files of title set 2"},
     };

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace {
 
@@ -133,27 +134,32 @@ TEST(OutputLengths, TheTwoStageEngineStartsAtTheRangesOwnPicture) {
     QDir(QFileInfo(whole.Output).absolutePath()).removeRecursively();
 }
 
-TEST(OutputLengths, AnOutputCutShortByATruncatedVideoFileFailsTheRow) {
-    // Title03's video ends at 10.8 s of its 12: chapter 3 (8 s to the end) comes out 2.8 s long, which the
-    // encoders of the two-stage engine report as a success.
+TEST(OutputLengths, AnOutputCutShortByATruncatedVideoFileIsToldAsLostOrFails) {
+    // Title03's video ends at 10.8 s of its 12: what chapter 3 (8 s to the end) lacks cannot be read. Read on
+    // past it, the output is what could be read and the run tells what is missing; told to fail, the row
+    // fails there. The two-stage engine's MEncoder ends there as at the title's end, and reports a success.
     QTemporaryDir copy;
     QDir().mkpath(copy.filePath("VIDEO_TS"));
     const QString from = SampleDiscDir("pal") + "/VIDEO_TS/";
     for (const QString& name : QDir(from).entryList(QDir::Files))
         QFile::copy(from + name, copy.filePath("VIDEO_TS/" + name));
     ASSERT_TRUE(QFile::resize(copy.filePath("VIDEO_TS/VTS_02_1.VOB"), 501 * 2048));
-    const std::pair<QString, QRegularExpression> cases[] = {
-        {"two-stage", QRegularExpression("Title03-Chapter03.mp4: The output is incomplete: its video is 2\\.[6-8]\\d "
-                                         "s long and its audio is 2\\.[6-8]\\d s long, but the range is 4\\.00 s\\.")},
-        {"direct", QRegularExpression("Title03-Chapter03.mp4: The disc cannot be read: .*/VIDEO_TS, title 3: "
-                                      "sector 501 cannot be read")},
+    const QRegularExpression lost("Damaged: Title03-Chapter03.mp4: the disc could not be read at 00:00:10\\.[78], "
+                                  "1\\.[12] s of picture lost \\(sectors 501-541\\)");
+    const std::tuple<QString, QStringList, int, QRegularExpression> cases[] = {
+        {"two-stage", {}, 4, lost},
+        {"direct", {}, 4, lost},
+        {"direct", {"--read-errors", "fail"}, 1,
+         QRegularExpression("Title03-Chapter03.mp4: The disc cannot be read: .*/VIDEO_TS, title 3: "
+                            "sector 501 cannot be read")},
     };
-    for (const auto& [engine, problem] : cases) {
-        SCOPED_TRACE(engine.toStdString());
-        const TRun run = Convert(copy.path(), engine, {"--chapter", "3:3"});
-        EXPECT_NE(run.Exit, 0);
+    for (const auto& [engine, options, exit, problem] : cases) {
+        SCOPED_TRACE(engine.toStdString() + " " + options.join(' ').toStdString());
+        const TRun run = Convert(copy.path(), engine, QStringList{"--chapter", "3:3"} + options);
+        EXPECT_EQ(run.Exit, exit);
         EXPECT_TRUE(run.Errors.contains(problem)) << run.Errors.toStdString();
         EXPECT_FALSE(run.Errors.contains("completed successfully"));
+        EXPECT_EQ(!run.Output.isEmpty() && QFile::exists(run.Output), exit == 4);
         if (!run.Output.isEmpty())
             QDir(QFileInfo(run.Output).absolutePath()).removeRecursively();
     }

@@ -225,6 +225,9 @@ TEST_F(Profiles, PreferencesRoundTrip) {
     EXPECT_FALSE(fresh.OverlapStages);
     EXPECT_EQ(fresh.ParallelRows, 0); // Auto
     EXPECT_EQ(fresh.Pieces, 0);       // Auto
+    EXPECT_TRUE(fresh.SkipReadErrors);
+    EXPECT_EQ(fresh.ReadRetries, 3);
+    EXPECT_EQ(fresh.MostSecondsLost, 10);
     EXPECT_TRUE(QFile::exists(ini)); // reading through the store writes the file
 
     TPreferences p = fresh;
@@ -235,12 +238,18 @@ TEST_F(Profiles, PreferencesRoundTrip) {
     p.OverlapStages = true;
     p.ParallelRows = 3;
     p.Pieces = 4;
+    p.SkipReadErrors = false;
+    p.ReadRetries = 5;
+    p.MostSecondsLost = 2.5;
     SavePreferences(ini, p);
-    EXPECT_EQ(Read(ini), "[Main]\r\nPieces=4\r\nParallel Rows=3\r\nChapter Marks=1\r\nOverlap Stages=1\r\nEngine=Direct\r\nOverwrite=0\r\nAsk=0\r\nAuto Turn "
+    EXPECT_EQ(Read(ini), "[Main]\r\nMost Seconds Lost=2.5\r\nRead Errors=Fail\r\nRead Retries=5\r\nPieces=4\r\nParallel Rows=3\r\nChapter Marks=1\r\nOverlap Stages=1\r\nEngine=Direct\r\nOverwrite=0\r\nAsk=0\r\nAuto Turn "
                          "Off=0\r\nAuto Exit=0\r\nAuto Open Dir=1\r\n"
                          "Syn Mode=2\r\nWork Dir=" +
                              programDir.toUtf8() + "\r\nOutput Path=/out dir/\r\n");
     const TPreferences back = LoadPreferences(ini, false, programDir);
+    EXPECT_FALSE(back.SkipReadErrors);
+    EXPECT_EQ(back.ReadRetries, 5);
+    EXPECT_EQ(back.MostSecondsLost, 2.5);
     EXPECT_EQ(back.Policy, TPreferences::Rename);
     EXPECT_EQ(back.OutputPath, "/out dir/");
     EXPECT_EQ(back.Engine, TPreferences::Direct);

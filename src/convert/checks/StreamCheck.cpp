@@ -31,16 +31,16 @@ QString AvError(const TMediaLibrary& av, int code) {
     return QString::fromLocal8Bit(text);
 }
 
-// The shortest a kept stream may come out: a range may lose a frame or two at each end, never 0.5 s or 1 %.
-double ShortestAllowed(double rangeSeconds) {
-    return rangeSeconds - std::max(0.5, rangeSeconds * 0.01);
-}
-
 QString Seconds2(double seconds) {
     return QString::number(seconds, 'f', 2);
 }
 
 } // namespace
+
+double ShortestAllowed(double rangeSeconds) {
+    return rangeSeconds - std::max(0.5, rangeSeconds * 0.01);
+}
+
 
 bool MeasureStreamLengths(const QString& file, TStreamLengths& lengths, QString& error) {
     lengths = {};

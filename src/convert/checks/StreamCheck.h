@@ -24,6 +24,8 @@ struct TKeptCounts {
 // its own (some containers keep only the file's) is given the file's. False, with error set, when the file
 // cannot be opened or holds no stream.
 bool MeasureStreamLengths(const QString& file, TStreamLengths& lengths, QString& error);
+// The shortest a kept stream may come out: a range may lose a frame or two at each end, never 0.5 s or 1 %.
+double ShortestAllowed(double rangeSeconds);
 
 // Which streams the stage-two arguments keep.
 bool KeepsVideo(const QStringList& stageTwoArguments);

@@ -1,0 +1,175 @@
+#!/usr/bin/python3
+"""velloric-cli convert on a scratched disc: the counter disc (scripts/make-counter-dvd.sh) as an image served
+through the FUSE layer (damaged-disc-fs.py) with three damaged stretches: one inside a VOBU, one across a
+cell's end, one over a navigation pack. Each engine (the direct one in one pass and in pieces, the two-stage
+one) makes an output whose every stream lasts the range, whose sound stays with its picture after each gap,
+and whose notes name the three stretches (their sectors exactly, their places within half a second); the
+exit code is 4. --read-errors fail names the first stretch and leaves nothing.
+
+    damaged-convert-test.py COUNTER_DISC BIN_DIR
+"""
+import json
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SECTOR = 2048
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+        print('FAILED: ' + what)
+    return condition
+
+
+def navigation_packs(vob):
+    """[(sector, start seconds, cell id)] of the VOB's navigation packs."""
+    data = open(vob, 'rb').read()
+    packs = []
+    for i in range(len(data) // SECTOR):
+        p = data[i * SECTOR:(i + 1) * SECTOR]
+        if p[14:18] == b'\x00\x00\x01\xbb':
+            start = struct.unpack('>I', p[0x2d + 12:0x2d + 16])[0]
+            packs.append((i, start / 90000, p[0x407 + 27]))
+    return packs
+
+
+def place_of(packs, sector):
+    """The title's time of a sector, from the VOBU that holds it."""
+    first = packs[0][1]
+    for k, (nav, start, _) in enumerate(packs):
+        end_sector = packs[k + 1][0] if k + 1 < len(packs) else nav + 200
+        if nav <= sector < end_sector:
+            length = (packs[k + 1][1] - start) if k + 1 < len(packs) else 0.6
+            return start - first + (sector - nav) / (end_sector - nav) * length
+    raise ValueError(sector)
+
+
+def durations(path):
+    out = subprocess.run(['ffprobe', '-v', 'error', '-count_packets', '-show_entries',
+                          'stream=codec_type,duration:format=duration', '-of', 'json', path],
+                         stdout=subprocess.PIPE, check=True).stdout
+    info = json.loads(out)
+    whole = float(info['format']['duration'])
+    return {s['codec_type']: float(s.get('duration', whole)) for s in info['streams']
+            if s['codec_type'] in ('video', 'audio')}
+
+
+def sync(path):
+    out = subprocess.run(['/usr/bin/python3', os.path.join(HERE, 'av-sync.py'), path], stdout=subprocess.PIPE,
+                         check=True).stdout
+    return json.loads(out)
+
+
+class Layer:
+    """The image with chosen sectors unreadable, mounted until closed."""
+
+    def __init__(self, image, mount, bad):
+        os.makedirs(mount, exist_ok=True)
+        self.mount = mount
+        self.stats = mount + '.stats'
+        self.process = subprocess.Popen(['/usr/bin/python3', os.path.join(HERE, 'damaged-disc-fs.py'), image, mount,
+                                         '--bad', bad, '--stats', self.stats])
+        deadline = time.time() + 15
+        while not os.path.exists(self.stats) and self.process.poll() is None and time.time() < deadline:
+            time.sleep(0.05)
+        if not os.path.exists(self.stats):
+            self.close()
+            raise RuntimeError('the layer did not mount (fuse3, python3-fusepy, /dev/fuse?)')
+        self.disc = os.path.join(mount, os.path.basename(image))
+
+    def close(self):
+        subprocess.run(['fusermount3', '-u', self.mount], stderr=subprocess.DEVNULL)
+        try:
+            self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            self.process.terminate()
+            self.process.wait()
+
+
+def main():
+    disc, bindir = sys.argv[1], sys.argv[2]
+    cli = os.path.join(bindir, 'velloric-cli')
+    vob = os.path.join(disc, 'VIDEO_TS', 'VTS_01_1.VOB')
+    packs = navigation_packs(vob)
+    seconds = 24
+    with tempfile.TemporaryDirectory() as tmp:
+        image = os.path.join(tmp, 'counter.iso')
+        subprocess.run(['genisoimage', '-quiet', '-dvd-video', '-V', 'COUNTER', '-o', image, disc], check=True)
+        base = open(image, 'rb').read().find(open(vob, 'rb').read(4 * SECTOR)) // SECTOR
+        # Inside the VOBU that starts at 3 s; across the start of the second cell; over the navigation pack of the
+        # VOBU that starts at 18 s.
+        first = packs[0][1]
+        inside = next(n for n, s, _ in packs if s - first >= 3.0)
+        cell = next(n for n, _, c in packs if c == 2)
+        nav = next(n for n, s, _ in packs if s - first >= 18.0)
+        stretches = [(inside + 30, inside + 40), (cell - 20, cell + 40), (nav - 5, nav + 5)]
+        places = [place_of(packs, a) for a, _ in stretches]
+        bad = ','.join('%d-%d' % (base + a, base + b) for a, b in stretches)
+        layer = Layer(image, os.path.join(tmp, 'mnt'), bad)
+        try:
+            cases = [('direct, one pass', 'H.264 AAC (MKV)', ['--engine', 'direct', '--pieces', '1']),
+                     ('direct, in pieces', 'H.264 AAC (MP4)', ['--engine', 'direct', '--pieces', '3']),
+                     ('direct, AVI', 'AVI - MPEG-4 Xvid', ['--engine', 'direct', '--pieces', '1']),
+                     ('two stages', 'H.264 AAC (MP4)', ['--engine', 'two-stage'])]
+            for name, profile, options in cases:
+                out = os.path.join(tmp, 'out-' + str(len(failures)) + name.replace(' ', '').replace(',', ''))
+                work = out + '-work'
+                os.makedirs(out)
+                os.makedirs(work)
+                run = subprocess.run([cli, 'convert', layer.disc, '--profile', profile, '--output', out,
+                                      '--work-dir', work, '--overwrite', 'overwrite', '--progress', 'json'] + options,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                check(run.returncode == 4, '%s: exit %d, not 4: %s' % (name, run.returncode, run.stderr[-2000:]))
+                events = [json.loads(line) for line in run.stdout.splitlines() if '"event"' in line]
+                found = [(e['first_sector'], e['last_sector']) for e in events if e.get('event') == 'damaged']
+                check(found == [(base + a, base + b) for a, b in stretches],
+                      '%s: damaged sectors %s, not %s' % (name, found, stretches))
+                for e, place in zip([e for e in events if e.get('event') == 'damaged'], places):
+                    check(abs(e['at'] - place) <= 0.5, '%s: a stretch told at %.2f s, not %.2f' % (name, e['at'], place))
+                check(run.stderr.count('Damaged: ') == 3, '%s: the stretches on standard error: %s' % (name, run.stderr))
+                outputs = [f for f in os.listdir(out)]
+                if not check(len(outputs) == 1, '%s: outputs %s' % (name, outputs)):
+                    continue
+                path = os.path.join(out, outputs[0])
+                for kind, length in durations(path).items():
+                    check(abs(length - seconds) <= 0.25, '%s: the %s lasts %.3f s, not %d' % (name, kind, length, seconds))
+                lost = [(e['at'], e['at'] + e['lost']) for e in events if e.get('event') == 'damaged']
+                beeps = sync(path)['beeps']
+                # Each beep whose picture was read lies with it as before the first gap (in AVI a frame early).
+                clear = [b for b in beeps if b['frame'] is not None and
+                         not any(a - 0.2 <= b['time'] <= z + 0.2 for a, z in lost)]
+                before = [b['error_frames'] for b in clear if b['time'] < lost[0][0]]
+                after = [b['error_frames'] for b in clear if b['time'] > lost[0][1]]
+                check(len(before) >= 2 and len(after) >= 15, '%s: beeps read %s' % (name, beeps))
+                if before:
+                    ref = sorted(before)[len(before) // 2]
+                    check(all(abs(e - ref) <= 1.001 for e in after),
+                          '%s: the sound after the gaps is off by %s frames (%s before)' % (name, after, ref))
+            # Told to fail: the first stretch is named, and nothing is left.
+            out = os.path.join(tmp, 'out-fail')
+            os.makedirs(out)
+            run = subprocess.run([cli, 'convert', layer.disc, '--profile', 'H.264 AAC (MP4)', '--output', out,
+                                  '--work-dir', out, '--overwrite', 'overwrite', '--engine', 'direct',
+                                  '--read-errors', 'fail'], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            check(run.returncode == 1, '--read-errors fail: exit %d' % run.returncode)
+            check('sector %d cannot be read' % (base + stretches[0][0]) in run.stderr,
+                  '--read-errors fail: %s' % run.stderr)
+            check(os.listdir(out) == [], '--read-errors fail leaves %s' % os.listdir(out))
+        finally:
+            layer.close()
+    if failures:
+        print('%d checks failed' % len(failures))
+        return 1
+    print('all checks passed')
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
