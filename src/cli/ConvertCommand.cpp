@@ -20,6 +20,7 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -57,6 +58,8 @@ const char* const kConvertUsage =
     "    --read-errors skip|fail   at a part of the disc that cannot be read, read on past it\n"
     "                           (the picture held, silence) or fail the row there (default: the\n"
     "                           saved choice, [Main] Read Errors)\n"
+    "    --most-seconds-lost S  a row that would lose more than S seconds of picture to such parts\n"
+    "                           fails (default: the saved choice, [Main] Most Seconds Lost, else 10)\n"
     "    --dry-run              print the command lines of each row, run nothing\n"
     "    --progress text|json   progress on standard error (text) or standard output (json)\n"
     "    exit codes: 0 every row converted whole, 1 a row failed, 2 bad arguments or an unreadable\n"
@@ -225,6 +228,7 @@ struct TOptions {
     bool DryRun = false, Overlap = false, AllAudio = false, NoChapters = false;
     std::optional<int> Pieces; // 0: auto
     int ParallelRows = -1; // unset
+    double MostSecondsLost = -1; // unset
 };
 
 int ToIndex(const QString& option, const QString& text) {
@@ -319,6 +323,12 @@ TOptions ParseOptions(QStringList args) {
             o.ReadErrors = value(a);
             if (o.ReadErrors != "skip" && o.ReadErrors != "fail")
                 throw TBadInput{"--read-errors takes skip or fail, not '" + o.ReadErrors + "'"};
+        } else if (a == "--most-seconds-lost") {
+            bool ok = false;
+            const QString text = value(a);
+            o.MostSecondsLost = text.toDouble(&ok);
+            if (!ok || !(o.MostSecondsLost >= 0) || !std::isfinite(o.MostSecondsLost))
+                throw TBadInput{"--most-seconds-lost takes a number of seconds from 0, not '" + text + "'"};
         } else if (a == "--parallel-rows") {
             o.ParallelRows = ParallelRowsOf(value(a));
             if (o.ParallelRows < 0)
@@ -435,6 +445,8 @@ int RunConvertCommand(const QStringList& args, const QString& programDir) {
             const TLoadResult load = LoadDisc(o.Disc, context, tasks, *library);
             if (!load.LibraryOpened)
                 throw TBadInput{load.LibraryError};
+            for (const QString& note : load.Notes)
+                std::fprintf(stderr, "Note: %s: %s\n", qPrintable(o.Disc), qPrintable(note));
         } catch (const EIfoError& e) {
             throw TBadInput{QString::fromStdString(e.what())};
         }
@@ -488,6 +500,8 @@ int RunConvertCommand(const QStringList& args, const QString& programDir) {
             driver.ParallelRowsChoice = o.ParallelRows;
         if (!o.ReadErrors.isEmpty())
             driver.SkipReadErrorsChoice = o.ReadErrors == "skip";
+        if (o.MostSecondsLost >= 0)
+            driver.MostSecondsLostChoice = o.MostSecondsLost;
         if (o.NoChapters)
             driver.ChapterMarksChoice = false;
         // The two-stage engine makes its output from a work file of one picture and one sound.

@@ -59,6 +59,8 @@ int List(const QStringList& args) {
         const TLoadResult result = LoadDisc(path, context, tasks, *library);
         if (!result.LibraryOpened)
             return Fail(result.LibraryError);
+        for (const QString& note : result.Notes)
+            std::fprintf(stderr, "Note: %s: %s\n", qPrintable(path), qPrintable(note));
     } catch (const EIfoError& e) {
         return Fail(QString::fromStdString(e.what()));
     }

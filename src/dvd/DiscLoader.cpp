@@ -37,8 +37,19 @@ QString FindVideoTsFolder(const QString& parent) {
     return IncludeTrailingSeparator(parent + (dirs.isEmpty() ? QStringLiteral("VIDEO_TS") : dirs.first()));
 }
 
-// Each title set from its .IFO, or from its .BUP when only the backup passes.
-std::vector<TTitleSet> ReadTitleSets(const QString& folder, const std::function<void()>& pump) {
+// Whether both copies of a title set's information file came out of the disc empty: the library could
+// not read them (a damaged part of the disc).
+bool UnreadableTitleSet(const QString& folder, int number) {
+    const QString stem = QStringLiteral("VTS_%1_0").arg(number, 2, 10, QChar('0'));
+    const QFileInfo ifo(FindEntry(folder, stem + ".IFO")), bup(FindEntry(folder, stem + ".BUP"));
+    return ifo.isFile() && ifo.size() == 0 && (!bup.exists() || (bup.isFile() && bup.size() == 0));
+}
+
+// Each title set from its .IFO, or from its .BUP when only the backup passes. A title set of a disc read
+// through the library (readUnreadable) whose copies cannot be read is left out with a note in notes: its
+// titles list without their details, the others as they are.
+std::vector<TTitleSet> ReadTitleSets(const QString& folder, const std::function<void()>& pump,
+                                     QStringList* notes = nullptr) {
     std::vector<TTitleSet> sets;
     for (int number : TitleSetNumbers(folder)) {
         if (pump)
@@ -46,6 +57,14 @@ std::vector<TTitleSet> ReadTitleSets(const QString& folder, const std::function<
         TTitleSet set;
         set.Number = number;
         const TInfoFileChoice choice = ChooseTitleSetFile(folder, number, &set.Ifo);
+        if (!choice.Error.isEmpty() && notes && UnreadableTitleSet(folder, number)) {
+            *notes << QStringLiteral("the information file of title set %1 (VTS_%2_0.IFO, and its backup) cannot be "
+                                     "read, as on a damaged disc: its titles are listed without their details, "
+                                     "and cannot be converted")
+                          .arg(number)
+                          .arg(number, 2, 10, QChar('0'));
+            continue;
+        }
         if (!choice.Error.isEmpty())
             throw EIfoError(choice.Error.toStdString());
         sets.push_back(std::move(set));
@@ -227,7 +246,7 @@ TLoadResult LoadDisc(const QString& path, TAppContext& context, TTaskListModel& 
     result.NoDecryption = files.NoDecryption();
     const QString folder = files.Folder();
     try {
-        context.TitleSets = ReadTitleSets(folder, pump);
+        context.TitleSets = ReadTitleSets(folder, pump, kind == TDiscKind::Image || kind == TDiscKind::Device ? &result.Notes : nullptr);
     } catch (const EIfoError& e) {
         throw EIfoError(files.Named(QString::fromStdString(e.what())).toStdString());
     }

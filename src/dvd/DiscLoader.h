@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 struct TAppContext;
@@ -11,6 +12,7 @@ struct TLoadResult {
     bool LibraryOpened = false; // false: the DVD library could not open the folder; no title was listed
     QString LibraryError;
     bool NoDecryption = false; // the library said it cannot decrypt an encrypted disc (no libdvdcss)
+    QStringList Notes;         // what of the disc could not be read, though it was listed
 };
 
 // Appends "/" unless the path already ends in it.

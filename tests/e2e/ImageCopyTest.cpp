@@ -323,3 +323,46 @@ TEST_F(ImageCopy, ScrambledDiscIsCopiedAsItIsAndSaidToStaySo) {
 }
 
 } // namespace
+
+namespace {
+
+// The sectors of the image that hold a copy of bytes, each place they are found.
+std::vector<qint64> SectorsHolding(const QByteArray& image, const QByteArray& bytes) {
+    std::vector<qint64> found;
+    for (qsizetype at = image.indexOf(bytes); at >= 0; at = image.indexOf(bytes, at + 1))
+        if (at % S == 0)
+            found.push_back(at / S);
+    return found;
+}
+
+} // namespace
+
+// A title set whose information file and its backup cannot be read leaves the disc's other titles listed,
+// with a note that names it; the menu's unreadable too, the disc is refused by name.
+TEST_F(ImageCopy, AnUnreadableTitleSetLeavesTheOtherTitlesListed) {
+    REQUIRE_FUSE();
+    const QByteArray image = ReadAll(Original);
+    const QByteArray ifo = ReadAll(SampleDiscDir("pal") + "/VIDEO_TS/VTS_02_0.IFO");
+    const std::vector<qint64> copies = SectorsHolding(image, ifo.left(S));
+    ASSERT_EQ(copies.size(), 2u); // the .IFO and the .BUP
+    const qint64 count = ifo.size() / S;
+    TDamagedDiscLayer layer(Original, {.Bad = QStringLiteral("%1+%2,%3+%2").arg(copies[0]).arg(count).arg(copies[1])});
+    ASSERT_TRUE(layer.Ready()) << layer.Why().toStdString();
+
+    const TRun listed = RunProgram(ProgramBinDir() + "/velloric-cli", {"list", layer.Disc()});
+    ASSERT_EQ(listed.ExitCode, 0) << listed.Err.toStdString();
+    EXPECT_TRUE(listed.Err.contains("the information file of title set 2 (VTS_02_0.IFO, and its backup) cannot be "
+                                    "read"))
+        << listed.Err.toStdString();
+    const QByteArray out = listed.Out;
+    EXPECT_TRUE(out.contains("\"Title01\"") || out.contains("Title01")) << out.toStdString();
+    EXPECT_TRUE(out.contains("Chapter")) << out.toStdString(); // title set 1's titles keep their chapters
+
+    const QByteArray menu = ReadAll(SampleDiscDir("pal") + "/VIDEO_TS/VIDEO_TS.IFO");
+    const std::vector<qint64> menus = SectorsHolding(image, menu.left(S));
+    ASSERT_EQ(menus.size(), 2u);
+    layer.SetBad(QStringLiteral("%1+%2,%3+%2").arg(menus[0]).arg(menu.size() / S).arg(menus[1]));
+    const TRun refused = RunProgram(ProgramBinDir() + "/velloric-cli", {"list", layer.Disc()});
+    EXPECT_EQ(refused.ExitCode, 2) << refused.Err.toStdString();
+    EXPECT_TRUE(refused.Err.contains("VIDEO_TS")) << refused.Err.toStdString();
+}

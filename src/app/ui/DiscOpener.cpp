@@ -8,10 +8,12 @@
 #include "dvd/IfoReader.h"
 #include "dvd/ui/OpenDVDForm.h"
 #include "tasks/AppContext.h"
+#include "tasks/ProductInfo.h"
 #include "tasks/TaskListModel.h"
 #include "ui/Dialogs.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QTimer>
@@ -48,6 +50,9 @@ void TDiscOpener::OpenDiscFolder(const QString& path) {
         FHint.HideHint();
         if (!result.LibraryOpened)
             emit Failed(result.LibraryError);
+        else if (!result.Notes.isEmpty())
+            Dialogs::Message(&FWindow, kProductTitle, QDir::toNativeSeparators(path) + ":\n\n" + result.Notes.join("\n\n"),
+                             Dialogs::TIcon::Warning);
     } catch (const EIfoError& e) {
         FHint.HideHint();
         FTasks.Clear();

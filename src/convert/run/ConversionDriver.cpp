@@ -107,7 +107,7 @@ void TConversionDriver::ReadChoices(const QString& profileName) {
     choices.Output.ChapterMarks = ChapterMarksChoice.value_or(saved.ChapterMarks);
     choices.Reading.Retries = saved.ReadRetries;
     choices.Reading.SkipDamage = SkipReadErrorsChoice.value_or(saved.SkipReadErrors);
-    choices.Reading.MostSecondsLost = saved.MostSecondsLost;
+    choices.Reading.MostSecondsLost = MostSecondsLostChoice.value_or(saved.MostSecondsLost);
     choices.Output.KeepAllStreams =
         TIniFile(FContext.Paths.ProfilePath(profileName)).ReadBool("Main", "Keep Streams", false);
 }

@@ -58,6 +58,7 @@ public:
     std::optional<int> ParallelRowsChoice;
     // "Read Errors": past an unreadable part of the disc (true), or the row fails there.
     std::optional<bool> SkipReadErrorsChoice;
+    std::optional<double> MostSecondsLostChoice; // "Most Seconds Lost"
     // The cores Auto shares out among pieces and rows; 0: the machine's.
     int Cores = 0;
 
