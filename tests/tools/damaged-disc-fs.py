@@ -83,6 +83,8 @@ class DamagedDisc(fusepy.Operations):
     # The bad-sector file, read again when its size or time changes; a file being rewritten that does
     # not parse keeps the ranges read before.
     def stamp(self):
+        if not self.bad_file:
+            return None
         try:
             s = os.stat(self.bad_file)
             return (s.st_mtime_ns, s.st_size, s.st_ino)

@@ -100,6 +100,11 @@ void TWindowRun::Inform(const QString& caption, const QString& text) {
         Dialogs::Message(FViews.Window, caption, text, Dialogs::TIcon::Information);
 }
 
+void TWindowRun::Warn(const QString& caption, const QString& text) {
+    if (!FClosing)
+        Dialogs::Message(FViews.Window, caption, text, Dialogs::TIcon::Warning);
+}
+
 void TWindowRun::ReportError(const QString& caption, const QString& text) {
     if (!FClosing)
         Dialogs::Message(FViews.Window, caption, text, Dialogs::TIcon::Critical);

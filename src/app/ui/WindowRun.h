@@ -46,6 +46,7 @@ public:
     // TConversionFrontEnd
     void Inform(const QString& caption, const QString& text) override;
     void ReportError(const QString& caption, const QString& text) override;
+    void Warn(const QString& caption, const QString& text) override;
     bool AskYesNo(const QString& caption, const QString& text) override;
     void FocusOutputPath() override;
     void FocusProfileList() override;

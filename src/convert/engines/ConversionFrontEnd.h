@@ -15,6 +15,8 @@ public:
     // Message boxes: information, an error, a Yes/No question.
     virtual void Inform(const QString& caption, const QString& text) = 0;
     virtual void ReportError(const QString& caption, const QString& text) = 0;
+    // A run that ended with something the user must know of (parts of the disc could not be read).
+    virtual void Warn(const QString& caption, const QString& text) { ReportError(caption, text); }
     virtual bool AskYesNo(const QString& caption, const QString& text) = 0;
     virtual void FocusOutputPath() {}
     virtual void FocusProfileList() {}

@@ -339,8 +339,10 @@ void TConversionDriver::MarkDamagedRows(TRunResult& result) {
     const std::vector<const TTaskNode*> items = FServices.DamagedItems();
     for (size_t i = 0; i < items.size() && i < result.Damaged.size(); ++i) {
         const TDamagedRow& row = result.Damaged[i];
-        FTasks.SetDamageText(items[i], "Parts of the disc could not be read:\n" +
-                                           DamagedStretchNotes(row.Output, row.Stretches).join('\n'));
+        QStringList lines{"Parts of the disc could not be read; there the picture is held and the sound is silent:"};
+        for (const TDamagedStretch& stretch : row.Stretches)
+            lines << DamagedStretchText(stretch);
+        FTasks.SetDamageText(items[i], lines.join('\n'));
     }
 }
 
@@ -390,8 +392,8 @@ TRunResult TConversionDriver::Complete(TRunResult result, const QString& outputD
     result.Outcome = TRunResult::Completed;
     if (!result.Damaged.empty()) {
         // Told whatever the completion choices, as a failure is: the files lack what the disc would not give.
-        FFrontEnd.ReportError("Complete", "The conversion is completed, but parts of the disc could not be read." +
-                                              RunReportTail(result));
+        FFrontEnd.Warn("Complete",
+                       "The conversion is completed, but parts of the disc could not be read." + RunReportTail(result));
         FState = Idle;
         FFrontEnd.ShowProgressPanel(false);
         return result;
