@@ -61,6 +61,12 @@ def durations(path):
             if s['codec_type'] in ('video', 'audio')}
 
 
+def chapters(path):
+    out = subprocess.run(['ffprobe', '-v', 'error', '-show_chapters', '-of', 'json', path], stdout=subprocess.PIPE,
+                         check=True).stdout
+    return [round(float(c['start_time']), 2) for c in json.loads(out)['chapters']]
+
+
 def sync(path):
     out = subprocess.run(['/usr/bin/python3', os.path.join(HERE, 'av-sync.py'), path], stdout=subprocess.PIPE,
                          check=True).stdout
@@ -70,12 +76,12 @@ def sync(path):
 class Layer:
     """The image with chosen sectors unreadable, mounted until closed."""
 
-    def __init__(self, image, mount, bad):
+    def __init__(self, image, mount, bad, read_delay=0):
         os.makedirs(mount, exist_ok=True)
         self.mount = mount
         self.stats = mount + '.stats'
         self.process = subprocess.Popen(['/usr/bin/python3', os.path.join(HERE, 'damaged-disc-fs.py'), image, mount,
-                                         '--bad', bad, '--stats', self.stats])
+                                         '--bad', bad, '--stats', self.stats, '--read-delay', str(read_delay)])
         deadline = time.time() + 15
         while not os.path.exists(self.stats) and self.process.poll() is None and time.time() < deadline:
             time.sleep(0.05)
@@ -111,13 +117,25 @@ def main():
         nav = next(n for n, s, _ in packs if s - first >= 18.0)
         stretches = [(inside + 30, inside + 40), (cell - 20, cell + 40), (nav - 5, nav + 5)]
         places = [place_of(packs, a) for a, _ in stretches]
+        # The picture comes back with the first VOBU after each stretch.
+        first_time = packs[0][1]
+        backs = [next(s - first_time for n, s, _ in packs if n > b) for _, b in stretches]
         bad = ','.join('%d-%d' % (base + a, base + b) for a, b in stretches)
         layer = Layer(image, os.path.join(tmp, 'mnt'), bad)
         try:
             cases = [('direct, one pass', 'H.264 AAC (MKV)', ['--engine', 'direct', '--pieces', '1']),
                      ('direct, in pieces', 'H.264 AAC (MP4)', ['--engine', 'direct', '--pieces', '3']),
                      ('direct, AVI', 'AVI - MPEG-4 Xvid', ['--engine', 'direct', '--pieces', '1']),
+                     ('direct, Keep Original', 'Keep Original (MKV)', ['--engine', 'direct']),
                      ('two stages', 'H.264 AAC (MP4)', ['--engine', 'two-stage'])]
+            # The chapters of the disc as a healthy reading marks them.
+            healthy = os.path.join(tmp, 'healthy')
+            os.makedirs(healthy)
+            subprocess.run([cli, 'convert', disc, '--profile', 'H.264 AAC (MKV)', '--output', healthy, '--work-dir',
+                            healthy, '--overwrite', 'overwrite', '--engine', 'direct', '--pieces', '1'],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+            marks = chapters(os.path.join(healthy, os.listdir(healthy)[0]))
+            check(len(marks) == 3, 'the healthy output has chapters %s' % marks)
             for name, profile, options in cases:
                 out = os.path.join(tmp, 'out-' + str(len(failures)) + name.replace(' ', '').replace(',', ''))
                 work = out + '-work'
@@ -131,13 +149,17 @@ def main():
                 found = [(e['first_sector'], e['last_sector']) for e in events if e.get('event') == 'damaged']
                 check(found == [(base + a, base + b) for a, b in stretches],
                       '%s: damaged sectors %s, not %s' % (name, found, stretches))
-                for e, place in zip([e for e in events if e.get('event') == 'damaged'], places):
+                for e, place, back in zip([e for e in events if e.get('event') == 'damaged'], places, backs):
                     check(abs(e['at'] - place) <= 0.5, '%s: a stretch told at %.2f s, not %.2f' % (name, e['at'], place))
+                    check(abs(e['at'] + e['lost'] - back) <= 0.1,
+                          '%s: a stretch told to end at %.2f s, not %.2f' % (name, e['at'] + e['lost'], back))
                 check(run.stderr.count('Damaged: ') == 3, '%s: the stretches on standard error: %s' % (name, run.stderr))
                 outputs = [f for f in os.listdir(out)]
                 if not check(len(outputs) == 1, '%s: outputs %s' % (name, outputs)):
                     continue
                 path = os.path.join(out, outputs[0])
+                if not path.endswith('.avi'):
+                    check(chapters(path) == marks, '%s: chapters at %s, not %s' % (name, chapters(path), marks))
                 for kind, length in durations(path).items():
                     check(abs(length - seconds) <= 0.25, '%s: the %s lasts %.3f s, not %d' % (name, kind, length, seconds))
                 lost = [(e['at'], e['at'] + e['lost']) for e in events if e.get('event') == 'damaged']
@@ -152,6 +174,16 @@ def main():
                     ref = sorted(before)[len(before) // 2]
                     check(all(abs(e - ref) <= 1.001 for e in after),
                           '%s: the sound after the gaps is off by %s frames (%s before)' % (name, after, ref))
+            # More picture lost than allowed: the row fails saying how much, and nothing is left.
+            out = os.path.join(tmp, 'out-most')
+            os.makedirs(out)
+            run = subprocess.run([cli, 'convert', layer.disc, '--profile', 'H.264 AAC (MP4)', '--output', out,
+                                  '--work-dir', out, '--overwrite', 'overwrite', '--engine', 'direct',
+                                  '--most-seconds-lost', '1'], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            check(run.returncode == 1, '--most-seconds-lost 1: exit %d' % run.returncode)
+            check(' s of the picture could not be read, more than the 1 s a row may lose' in run.stderr,
+                  '--most-seconds-lost 1: %s' % run.stderr)
+            check(os.listdir(out) == [], '--most-seconds-lost 1 leaves %s' % os.listdir(out))
             # Told to fail: the first stretch is named, and nothing is left.
             out = os.path.join(tmp, 'out-fail')
             os.makedirs(out)
@@ -162,6 +194,24 @@ def main():
             check('sector %d cannot be read' % (base + stretches[0][0]) in run.stderr,
                   '--read-errors fail: %s' % run.stderr)
             check(os.listdir(out) == [], '--read-errors fail leaves %s' % os.listdir(out))
+        finally:
+            layer.close()
+
+        # A disc that goes away during the run (a drive unplugged): the row fails naming it, nothing is left.
+        layer = Layer(image, os.path.join(tmp, 'mnt-gone'), '', read_delay=0.02)
+        try:
+            out = os.path.join(tmp, 'out-gone')
+            os.makedirs(out)
+            run = subprocess.Popen([cli, 'convert', layer.disc, '--profile', 'H.264 AAC (MP4)', '--output', out,
+                                    '--work-dir', out, '--overwrite', 'overwrite', '--engine', 'direct',
+                                    '--pieces', '1'], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            time.sleep(3)
+            layer.process.terminate() # it unmounts as it goes
+            layer.process.wait(10)
+            _, errors = run.communicate(timeout=120)
+            check(run.returncode == 1, 'a disc gone: exit %d: %s' % (run.returncode, errors))
+            check('the disc is gone' in errors, 'a disc gone: %s' % errors)
+            check(os.listdir(out) == [], 'a disc gone leaves %s' % os.listdir(out))
         finally:
             layer.close()
     if failures:

@@ -1,13 +1,13 @@
 // The conversion driver with stand-in encoders from tests/data/fake-encoders.
 #include "convert/run/ConversionDriver.h"
+#include "convert/checks/StreamCheck.h"
 #include "convert/run/RowScheduler.h"
+#include "support/RecordingFrontEnd.h"
+#include "support/TestPaths.h"
 #include "tasks/AppContext.h"
 #include "tasks/RunLock.h"
 #include "tasks/TaskListModel.h"
 #include "tasks/TimeText.h"
-#include "convert/checks/StreamCheck.h"
-#include "support/RecordingFrontEnd.h"
-#include "support/TestPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -74,8 +74,9 @@ protected:
 
         Log = Root.filePath("encoders.log");
         qputenv("FAKE_LOG", Log.toLocal8Bit());
-        for (const char* v : {"FAKE_STAGE1", "FAKE_STAGE2", "FAKE_STAGE1_STEPS", "FAKE_PREP",
-                              "FAKE_OUTPUT_VIDEO", "FAKE_OUTPUT_AUDIO", "FAKE_STAGE2_FAIL_ON", "FAKE_STAGE2_HANG_ON"})
+        for (const char* v :
+             {"FAKE_STAGE1", "FAKE_STAGE2", "FAKE_STAGE1_STEPS", "FAKE_PREP", "FAKE_OUTPUT_VIDEO",
+              "FAKE_OUTPUT_AUDIO", "FAKE_STAGE2_FAIL_ON", "FAKE_STAGE2_HANG_ON"})
             qunsetenv(v);
         Settings.OutputDirText = Output;
         Settings.ProfileName = "Test";
@@ -131,7 +132,8 @@ protected:
     QStringList WorkFilesLeft() const { return QDir(Context.WorkDir).entryList({"temp*"}, QDir::Files); }
     // A run's arguments with its own work file and partial output file named by what they are.
     static QStringList Generic(QStringList args) {
-        static const QRegularExpression unique("(temp|\\.partial)-velloric-" + RunLock::Token() + "-[A-Za-z0-9]{6}");
+        static const QRegularExpression unique("(temp|\\.partial)-velloric-" + RunLock::Token() +
+                                               "-[A-Za-z0-9]{6}");
         for (QString& a : args)
             a.replace(unique, "\\1-XXXXXX");
         return args;
@@ -178,7 +180,8 @@ TEST_F(ConversionDriver, StartChecks) {
 // encoder starts, instead of failing at the end of the first item.
 TEST_F(ConversionDriver, ASizeNoEncoderCanTakeStopsTheRunBeforeAnyEncoder) {
     Tasks.SetChecked(T2, true);
-    for (const char* size : {"0x0", "640x0", "-640x480", "641x480", "640x4098", "abcx480", "640x480,screenshot"}) {
+    for (const char* size :
+         {"0x0", "640x0", "-640x480", "641x480", "640x4098", "abcx480", "640x480,screenshot"}) {
         FrontEnd.Messages.clear();
         Settings.Grids.SetRowText(TParamGrids::Video, "Video Size", size);
         EXPECT_EQ(Driver.Start(Settings).Outcome, TRunResult::LaunchFailed) << size;
@@ -553,7 +556,8 @@ TEST_F(ConversionDriver, AnOutputStreamShorterThanTheRangeFailsTheItem) {
     const auto writeProfile = [&](const QString& name, const QString& row, const QString& option) {
         QString text = Contents(ProgramDir + "Profiles/Test.apf");
         text.replace("Para=4\r\n", "Para=5\r\n4=" + row + "\r\n");
-        text += "[" + row + "]\r\nSort=1\r\ncmd=" + option + "\r\nList=0\r\nReadOnly=1\r\nCaption=Yes\r\nValue=\\\r\n";
+        text += "[" + row + "]\r\nSort=1\r\ncmd=" + option +
+                "\r\nList=0\r\nReadOnly=1\r\nCaption=Yes\r\nValue=\\\r\n";
         QFile f(ProgramDir + "Profiles/" + name + ".apf");
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(text.toLatin1());
@@ -599,12 +603,13 @@ TEST_F(ConversionDriver, AnOutputStreamShorterThanTheRangeFailsTheItem) {
             continue;
         }
         ASSERT_EQ(r.Failures.size(), 1u);
-        EXPECT_EQ(r.Failures[0].Problem,
-                  "The output is incomplete: " + c.Short + ", but the range is " +
-                      QString::number(c.Row->FullEnd - c.Row->FullStart, 'f', 2) +
-                      " s. The disc may be damaged, the work or output folder may have run out of space, or an "
-                      "encoder could not decode the stream. The file is kept as " +
-                      Output + output + ".");
+        EXPECT_EQ(
+            r.Failures[0].Problem,
+            "The output is incomplete: " + c.Short + ", but the range is " +
+                QString::number(c.Row->FullEnd - c.Row->FullStart, 'f', 2) +
+                " s. The disc may be damaged, the work or output folder may have run out of space, or an "
+                "encoder could not decode the stream. The file is kept as " +
+                Output + output + ".");
     }
 }
 
@@ -615,11 +620,11 @@ TEST(StreamCheck, AShortStreamIsAllowedHalfASecondOrOnePercent) {
         double Range, Video, Audio;
         bool Passes;
     };
-    for (const Case& c : {Case{2.5, 2.0, 2.5, true}, Case{2.5, 1.99, 2.5, false}, Case{2.5, 2.5, 1.4, false},
-                          Case{5.0, 3.4, 5.0, false}, Case{10.0, 9.5, 9.5, true}, Case{10.0, 9.49, 10.0, false},
-                          Case{100.0, 99.0, 99.0, true}, Case{100.0, 98.99, 100.0, false},
-                          Case{200.0, 198.0, 198.0, true}, Case{200.0, 200.0, 197.99, false},
-                          Case{200.0, 198.5, 200.0, true}}) {
+    for (const Case& c :
+         {Case{2.5, 2.0, 2.5, true}, Case{2.5, 1.99, 2.5, false}, Case{2.5, 2.5, 1.4, false},
+          Case{5.0, 3.4, 5.0, false}, Case{10.0, 9.5, 9.5, true}, Case{10.0, 9.49, 10.0, false},
+          Case{100.0, 99.0, 99.0, true}, Case{100.0, 98.99, 100.0, false}, Case{200.0, 198.0, 198.0, true},
+          Case{200.0, 200.0, 197.99, false}, Case{200.0, 198.5, 200.0, true}}) {
         SCOPED_TRACE(std::to_string(c.Range) + " " + std::to_string(c.Video) + " " + std::to_string(c.Audio));
         const QString problem = ShortStreamProblem({c.Video, c.Audio}, c.Range, true, true);
         EXPECT_EQ(problem.isEmpty(), c.Passes) << problem.toStdString();
@@ -722,8 +727,9 @@ TEST_F(ConversionDriver, ARunRemovesWhatKilledRunsLeftAndNothingOfALiveOne) {
         EXPECT_FALSE(QFileInfo::exists(folder + ".velloric-run-" + dead + ".lock")) << folder.toStdString();
         EXPECT_TRUE(QFileInfo::exists(folder + ".velloric-run-" + live + ".lock")) << folder.toStdString();
     }
-    for (const QString& path : keptFiles + QStringList{target, temp + "/velloric-view-" + live + "-aB3dE6/VTS_01_1.VOB",
-                                                       heldView + "/notes.txt"})
+    for (const QString& path :
+         keptFiles + QStringList{target, temp + "/velloric-view-" + live + "-aB3dE6/VTS_01_1.VOB",
+                                 heldView + "/notes.txt"})
         EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
     // This run's own folder of links is gone with it, and its lock files.
     QStringList left{".velloric-run-" + live + ".lock", "velloric-view-" + dead + "-hElD00",
@@ -875,6 +881,49 @@ TEST_F(ConversionDriver, TheDirectEngineFeedsTheEncoderUntilItStopsReading) {
     qunsetenv("FAKE_STAGE2");
 }
 
+// A row read past a part of the disc that cannot be read (its video file cut short inside the title): the
+// run completes with a warning that names the stretch, the row's output carries the mark, and the next
+// run starts without it.
+TEST_F(ConversionDriver, ADamagedRowIsToldAndMarkedUntilTheNextRun) {
+    const QString disc = Root.filePath("cut") + "/VIDEO_TS/";
+    QDir().mkpath(disc);
+    const QString from = SampleDiscDir("pal") + "/VIDEO_TS/";
+    for (const QString& name : QDir(from).entryList(QDir::Files))
+        QFile::copy(from + name, disc + name);
+    ASSERT_TRUE(QFile::resize(disc + "VTS_01_1.VOB", 1200 * 2048)); // inside title 2's second cell
+    Context.DVDInformation.DiscPath = disc;
+    Tasks.SetChecked(T2, true);
+    Driver.EngineChoice = TPreferences::Direct;
+    qputenv("FAKE_STAGE2", "ok");
+
+    const TRunResult damaged = Driver.Start(Settings);
+    EXPECT_EQ(damaged.Outcome, TRunResult::Completed);
+    ASSERT_EQ(damaged.Damaged.size(), 1u);
+    EXPECT_EQ(damaged.Damaged[0].Output, "Title02.mp4");
+    ASSERT_EQ(damaged.Damaged[0].Stretches.size(), 1u);
+    EXPECT_EQ(damaged.Damaged[0].Stretches[0].FirstSector, 1200u);
+    ASSERT_FALSE(FrontEnd.Messages.isEmpty());
+    const auto& told = FrontEnd.Messages.constLast();
+    EXPECT_EQ(told.Caption, "Complete");
+    EXPECT_TRUE(told.Text.contains("completed, but parts of the disc could not be read"))
+        << told.Text.toStdString();
+    EXPECT_TRUE(told.Text.contains("Title02.mp4: the disc could not be read at 00:00:0"))
+        << told.Text.toStdString();
+    EXPECT_FALSE(told.Text.contains("successfully"));
+    const QModelIndex output = Tasks.IndexOf(T2, TTaskListModel::ColOutput);
+    EXPECT_TRUE(output.data(TTaskListModel::DamageRole).toString().contains("(sectors 1200-1244)"))
+        << output.data(TTaskListModel::DamageRole).toString().toStdString();
+    EXPECT_EQ(output.data(Qt::ToolTipRole), output.data(TTaskListModel::DamageRole));
+
+    Context.DVDInformation.DiscPath = SampleDiscDir("pal") + "/VIDEO_TS/";
+    const TRunResult whole = Driver.Start(Settings);
+    EXPECT_EQ(whole.Outcome, TRunResult::Completed);
+    EXPECT_TRUE(whole.Damaged.empty());
+    EXPECT_FALSE(output.data(TTaskListModel::DamageRole).isValid());
+    EXPECT_TRUE(FrontEnd.Messages.constLast().Text.contains("successfully"));
+    qunsetenv("FAKE_STAGE2");
+}
+
 // Rows side by side: the direct engine's two rows run their encoders at once (both partial files are there
 // together), each row's output is its own, Stop ends both, and a row that fails leaves the other made.
 TEST_F(ConversionDriver, TwoRowsSideBySide) {
@@ -891,9 +940,10 @@ TEST_F(ConversionDriver, TwoRowsSideBySide) {
         TRunResult::TOutcome Outcome;
         QStringList Made;
     };
-    for (const Case& c : {Case{"slow", "", false, TRunResult::Completed, {"Title01.mp4", "Title02.mp4"}},
-                          Case{"hang", "", true, TRunResult::Cancelled, {}},
-                          Case{"slow", "Title01", false, TRunResult::CompletedWithFailures, {"Title02.mp4"}}}) {
+    for (const Case& c :
+         {Case{"slow", "", false, TRunResult::Completed, {"Title01.mp4", "Title02.mp4"}},
+          Case{"hang", "", true, TRunResult::Cancelled, {}},
+          Case{"slow", "Title01", false, TRunResult::CompletedWithFailures, {"Title02.mp4"}}}) {
         SCOPED_TRACE(std::string(c.Encoder) + " " + c.FailOn);
         qputenv("FAKE_STAGE2", c.Encoder);
         qputenv("FAKE_STAGE2_FAIL_ON", c.FailOn);
@@ -927,7 +977,8 @@ TEST_F(ConversionDriver, TwoRowsSideBySide) {
         if (*c.FailOn) {
             ASSERT_EQ(r.Failures.size(), 1u);
             EXPECT_EQ(r.Failures[0].Output, "Title01.mp4");
-            EXPECT_TRUE(r.Failures[0].Problem.contains("Unknown encoder")) << r.Failures[0].Problem.toStdString();
+            EXPECT_TRUE(r.Failures[0].Problem.contains("Unknown encoder"))
+                << r.Failures[0].Problem.toStdString();
         }
         // One closing message, after both rows.
         EXPECT_EQ(FrontEnd.Messages.size(), 1);
@@ -950,9 +1001,11 @@ TEST(RowsAtOnce, ShareTheCoresThePiecesLeave) {
     struct Case {
         int Asked, Cores, Pieces, Rows;
     };
-    for (const Case& c : {Case{0, 2, 1, 3}, Case{0, 8, 1, 9}, Case{0, 8, 4, 2}, Case{0, 2, 2, 1}, Case{0, 2, 4, 1},
-                          Case{1, 8, 1, 1}, Case{4, 2, 1, 4}, Case{4, 8, 4, 2}, Case{0, 0, 1, 1}}) {
-        EXPECT_EQ(RowsAtOnce(c.Asked, c.Cores, c.Pieces), c.Rows) << c.Asked << " " << c.Cores << " " << c.Pieces;
+    for (const Case& c :
+         {Case{0, 2, 1, 3}, Case{0, 8, 1, 9}, Case{0, 8, 4, 2}, Case{0, 2, 2, 1}, Case{0, 2, 4, 1},
+          Case{1, 8, 1, 1}, Case{4, 2, 1, 4}, Case{4, 8, 4, 2}, Case{0, 0, 1, 1}}) {
+        EXPECT_EQ(RowsAtOnce(c.Asked, c.Cores, c.Pieces), c.Rows)
+            << c.Asked << " " << c.Cores << " " << c.Pieces;
     }
     EXPECT_EQ(ParallelRowsOf("auto"), 0);
     EXPECT_EQ(ParallelRowsOf(" 3 "), 3);
@@ -1087,15 +1140,20 @@ TEST(StreamLengths, AreReadFromTheFileInEachContainer) {
         const char *Name, *Video, *Audio;
         double VideoSeconds, AudioSeconds;
     };
-    for (const Case& c : {Case{"a.mp4", "mpeg4", "aac", 2.0, 0.5}, Case{"a.mkv", "mpeg4", "aac", 3.0, 1.0},
-                          Case{"a.avi", "mpeg4", "mp3", 1.0, 2.0}, Case{"a.webm", "libvpx", "libvorbis", 1.0, 1.5},
-                          Case{"a.mp3", nullptr, "mp3", -1, 2.0}}) {
+    for (const Case& c :
+         {Case{"a.mp4", "mpeg4", "aac", 2.0, 0.5}, Case{"a.mkv", "mpeg4", "aac", 3.0, 1.0},
+          Case{"a.avi", "mpeg4", "mp3", 1.0, 2.0}, Case{"a.webm", "libvpx", "libvorbis", 1.0, 1.5},
+          Case{"a.mp3", nullptr, "mp3", -1, 2.0}}) {
         SCOPED_TRACE(c.Name);
         const QString file = dir.filePath(c.Name);
         QStringList args{"-nostdin", "-v", "error", "-y"};
         if (c.Video)
-            args << "-f" << "lavfi" << "-i" << QStringLiteral("color=s=32x32:r=25:d=%1").arg(c.VideoSeconds);
-        args << "-f" << "lavfi" << "-i" << QStringLiteral("sine=r=44100:d=%1").arg(c.AudioSeconds);
+            args << "-f"
+                 << "lavfi"
+                 << "-i" << QStringLiteral("color=s=32x32:r=25:d=%1").arg(c.VideoSeconds);
+        args << "-f"
+             << "lavfi"
+             << "-i" << QStringLiteral("sine=r=44100:d=%1").arg(c.AudioSeconds);
         if (c.Video)
             args << "-c:v" << c.Video;
         args << "-c:a" << c.Audio << file;

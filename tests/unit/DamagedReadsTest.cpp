@@ -79,7 +79,12 @@ TEST(DamagedReads, AReadThatFailsOnceIsTriedAgainAndIsNoDamage) {
     std::vector<unsigned char> packs(8 * kPackBytes);
     reads.SetPolicy({1, true, 10});
     EXPECT_FALSE(reads.Read(0, 8, packs.data())); // two failures: one retry is not enough
-    failuresLeft = 2;
+    failuresLeft = 1;
+    EXPECT_TRUE(reads.Read(0, 8, packs.data())); // one failure: the retry reads
+    failuresLeft = 1;
+    reads.SetPolicy({0, true, 10});
+    EXPECT_FALSE(reads.Read(0, 8, packs.data())); // no retries
+    failuresLeft = 3;
     reads.SetPolicy({3, true, 10});
     EXPECT_TRUE(reads.Read(0, 8, packs.data()));
 }
@@ -101,6 +106,7 @@ TEST(DamagedReads, GoesOnAtTheFirstReadableVobuAfterTheDamageInFewFailedReads) {
         {"inside a VOBU", {{1230, 1240}}, 1230, true, true, 0, 1400},
         {"over a navigation pack", {{1398, 1405}}, 1398, true, true, 0, 1600},
         {"over three VOBUs", {{1398, 1805}}, 1398, true, true, 0, 2000},
+        {"over four VOBUs", {{1398, 2205}}, 1398, true, true, 0, 2400},
         {"10 MB", {{1398, 1398 + 5120}}, 1398, true, true, 0, 6600},
         {"10 MB, no pointers", {{1398, 1398 + 5120}}, 1398, false, true, 0, 6600},
         {"inside a VOBU, no pointers", {{1230, 1240}}, 1230, false, true, 0, 1400},

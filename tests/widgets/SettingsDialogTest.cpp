@@ -56,7 +56,8 @@ private slots:
         const QList<QWidget*> choices{form.rdbAsk,       form.rdbOverWrite, form.rdbRename,  form.chkOpenDir,
                                       form.chkExit,      form.chkTurnoff,   form.chkOverlap, form.chkChapters,
                                       form.cmbEngine,    form.cmbSyn,       form.spnRows,    form.spnPieces,
-                                      form.edtOutputDir, form.edtWorkDir};
+                                      form.edtOutputDir, form.edtWorkDir,   form.cmbReadErrors,
+                                      form.spnRetries,   form.spnMostLost};
         const auto checkNatural = [&](const char* when) {
             for (QWidget* w : choices) {
                 const QSize natural = w->sizeHint();
@@ -115,13 +116,26 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         form.edtOutputDir->setText("/entered/");
         form.cmbEngine->setCurrentText(kEngineDirect);
-        form.spnPieces->setFocus();
         form.spnPieces->setValue(3);
+        // What a scratched disc does: fail the row, two retries, at most 4.5 s of picture lost.
+        form.cmbReadErrors->setCurrentIndex(1);
+        form.spnRetries->setValue(2);
+        form.spnMostLost->setValue(4.5);
+        form.spnPieces->setFocus();
         QTest::keyClick(form.spnPieces, Qt::Key_Return);
         QVERIFY(!form.isVisible());
         QCOMPARE(host.OutputDir, QStringLiteral("/entered/"));
-        QCOMPARE(TIniFile(dir.filePath("Preferences.ini")).ReadString("Main", "Pieces", ""),
-                 QStringLiteral("3"));
+        const TIniFile saved(dir.filePath("Preferences.ini"));
+        QCOMPARE(saved.ReadString("Main", "Pieces", ""), QStringLiteral("3"));
+        QCOMPARE(saved.ReadString("Main", "Read Errors", ""), QStringLiteral("Fail"));
+        QCOMPARE(saved.ReadString("Main", "Read Retries", ""), QStringLiteral("2"));
+        QCOMPARE(saved.ReadString("Main", "Most Seconds Lost", ""), QStringLiteral("4.5"));
+        form.ShowGeneralPage(); // and shown again as saved
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(form.cmbReadErrors->currentIndex(), 1);
+        QCOMPARE(form.spnRetries->value(), 2);
+        QCOMPARE(form.spnMostLost->value(), 4.5);
+        form.close();
 
         // Enter on the Cancel button is that button's.
         form.ShowGeneralPage();

@@ -2,6 +2,7 @@
 
 #include "convert/stream/ProgramStreamPacks.h"
 
+#include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -227,4 +228,13 @@ QString TooMuchLostText(double lost, double most) {
                           "([Main] Most Seconds Lost)")
         .arg(lost, 0, 'f', 1)
         .arg(most);
+}
+
+QString DiscGoneProblem(const QString& path) {
+    if (path.isEmpty() || QFileInfo::exists(path))
+        return {};
+    return QStringLiteral(
+               ": the disc is gone (%1 is no longer there: a drive unplugged or opened, or its image's "
+               "file system gone)")
+        .arg(path);
 }

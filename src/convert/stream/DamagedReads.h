@@ -36,6 +36,9 @@ QString DamagedStretchText(const TDamagedStretch& stretch);
 // The notes of a row's damaged stretches, each naming the output.
 QStringList DamagedStretchNotes(const QString& output, const std::vector<TDamagedStretch>& stretches);
 double SecondsLost(const std::vector<TDamagedStretch>& stretches);
+// ": the disc is gone (...)" when the disc at path (a drive, an image, a folder) is no longer there; empty
+// while it is.
+QString DiscGoneProblem(const QString& path);
 // Why a reading ended that lost more of the picture than the policy allows.
 QString TooMuchLostText(double lost, double most);
 

@@ -127,6 +127,7 @@ bool TDvdStreamReader::Open(const QString& discPath, int title, int angle, doubl
     while (shown.size() > 1 && shown.endsWith('/'))
         shown.chop(1);
     FWhere = QStringLiteral("%1, title %2").arg(shown).arg(title);
+    FDiscPath = folder;
     const QString unsafe = DiscFolderProblem(folder);
     if (!unsafe.isEmpty())
         return Fail(unsafe);
@@ -476,6 +477,8 @@ bool TDvdStreamReader::PassDamage(uint32_t bad, bool insideVobu) {
         FCell = FCells.size();
         return false;
     }
+    if (const QString gone = DiscGoneProblem(FDiscPath); !gone.isEmpty()) // nothing more will read
+        return (FError = FWhere + gone), false;
     const TCell& cell = FCells[FCell];
     int64_t stopPtm = FNavEndPtm; // the picture stops where the last whole VOBU ends...
     if (insideVobu && FNavStartPtm >= 0 && FNavEndPtm > FNavStartPtm &&

@@ -128,6 +128,7 @@ private:
 
     std::unique_ptr<TLibrary> FLib;
     QString FError, FWhere;
+    QString FDiscPath;
     QString FAspect;
     double FFrameSeconds = 1.0 / 25;
     int FAngleCount = 1;
