@@ -10,6 +10,7 @@ exit code is 4. --read-errors fail names the first stretch and leaves nothing.
 """
 import json
 import os
+import shutil
 import struct
 import subprocess
 import sys
@@ -76,12 +77,13 @@ def sync(path):
 class Layer:
     """The image with chosen sectors unreadable, mounted until closed."""
 
-    def __init__(self, image, mount, bad, read_delay=0):
+    def __init__(self, image, mount, bad, read_delay=0, delay=0):
         os.makedirs(mount, exist_ok=True)
         self.mount = mount
         self.stats = mount + '.stats'
         self.process = subprocess.Popen(['/usr/bin/python3', os.path.join(HERE, 'damaged-disc-fs.py'), image, mount,
-                                         '--bad', bad, '--stats', self.stats, '--read-delay', str(read_delay)])
+                                         '--bad', bad, '--stats', self.stats, '--read-delay', str(read_delay),
+                                         '--delay', str(delay)])
         deadline = time.time() + 15
         while not os.path.exists(self.stats) and self.process.poll() is None and time.time() < deadline:
             time.sleep(0.05)
@@ -194,6 +196,31 @@ def main():
             check('sector %d cannot be read' % (base + stretches[0][0]) in run.stderr,
                   '--read-errors fail: %s' % run.stderr)
             check(os.listdir(out) == [], '--read-errors fail leaves %s' % os.listdir(out))
+        finally:
+            layer.close()
+
+        # A drive that takes half a second over each failed read: the status says what is going on, and the
+        # encoder, which waits meanwhile, is not taken for stalled (the program's copy stalls after 2 s).
+        layer = Layer(image, os.path.join(tmp, 'mnt-slow'), '%d-%d' % (base + stretches[0][0], base + stretches[0][1]),
+                      delay=0.5)
+        try:
+            program = os.path.join(tmp, 'program')
+            os.makedirs(program)
+            shutil.copy2(cli, program)
+            for name in os.listdir(bindir):
+                if name not in ('velloric', 'velloric-cli', 'Preferences.ini'):
+                    os.symlink(os.path.join(bindir, name), os.path.join(program, name))
+            with open(os.path.join(program, 'Preferences.ini'), 'w') as f:
+                f.write('[Main]\r\nStall Seconds=2\r\n')
+            out = os.path.join(tmp, 'out-slow')
+            os.makedirs(out)
+            run = subprocess.run([os.path.join(program, 'velloric-cli'), 'convert', layer.disc, '--profile',
+                                  'H.264 AAC (MKV)', '--output', out, '--work-dir', out, '--overwrite', 'overwrite',
+                                  '--engine', 'direct', '--pieces', '1'],
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            check(run.returncode == 4, 'a slow damaged part: exit %d: %s' % (run.returncode, run.stderr))
+            check('Reading past a damaged part of the disc at 00:00:03...' in run.stderr,
+                  'a slow damaged part: the status %s' % run.stderr)
         finally:
             layer.close()
 

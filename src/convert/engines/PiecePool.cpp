@@ -82,6 +82,8 @@ TPiecePool::TOutcome TPiecePool::Run(double stallSeconds, QString& problem) {
                     piece.Time = time;
             }
             watches[i].Progress(piece.Time);
+            if (piece.Reader.DamagedPartAt() >= 0) // its reader is reading past a damaged part: it waits
+                watches[i].StillWorking();
             if (piece.Seconds > 0)
                 done += std::min(piece.Time, piece.Seconds);
             if (!piece.Ended && piece.Slot.OutputEnded()) {

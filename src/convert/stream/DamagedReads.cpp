@@ -46,6 +46,8 @@ bool TDamagedReads::Try(uint32_t sector, int count, unsigned char* into) {
     if (FRead(sector, count, into))
         return true;
     ++FFailedReads;
+    if (FailedRead)
+        FailedRead();
     return false;
 }
 

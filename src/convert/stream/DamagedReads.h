@@ -85,6 +85,8 @@ public:
                     size_t& span, uint32_t& resume);
 
     int FailedReads() const { return FFailedReads; }
+    // Called at each read that fails (on the reading thread).
+    std::function<void()> FailedRead;
     // Where the sectors read lie on the disc, for telling them (0: as they are read).
     uint32_t SectorBase = 0;
 

@@ -74,7 +74,13 @@ pci_t ReadPci(unsigned char* nav) {
 
 } // namespace
 
-TDvdStreamReader::TDvdStreamReader() = default;
+TDvdStreamReader::TDvdStreamReader() {
+    // From the first failed read on (the retries too) the stream is said to be held up by damage.
+    FReads.FailedRead = [this] {
+        if (FDamageAt < 0 && FCell < FRangeCells)
+            FDamageAt = TitleTime(FNavStartPtm, FCells[FCell], FRunLeft > 0 ? FRunStart : FPack);
+    };
+}
 
 TDvdStreamReader::~TDvdStreamReader() {
     Close();
@@ -422,7 +428,9 @@ qint64 TDvdStreamReader::Read(char* data, qint64 maxBytes) {
             if (!NextRun())
                 return FError.isEmpty() ? 0 : -1;
         uint32_t count = std::min<uint32_t>(FRunLeft, uint32_t(std::max<qint64>(1, maxBytes / kSector)));
-        if (!FReads.Read(FRunStart, int(count), into)) {
+        const bool read = FReads.Read(FRunStart, int(count), into);
+        FDamageAt = -1; // read, after a hiccup; or damage, which PassDamage marks anew
+        if (!read) {
             // The sectors before the first unreadable one are passed on; the damage is met next.
             const uint32_t bad = FReads.FirstUnreadable(FRunStart, int(count));
             count = bad - FRunStart;
