@@ -5,13 +5,8 @@
 // lists the damaged stretches) and damaged-mark.png (the row's output with its warning mark and tooltip).
 // PROGRAM_DIR must hold the profiles and the encoders; a copy of it is used so the real one keeps its
 // preferences.
-#include "app/ui/MainWindow.h"
-#include "preview/VlcPlayback.h"
-#include "profiles/IniFile.h"
 #include "profiles/Preferences.h"
-#include "support/NoDesktop.h"
-#include "support/ProgramFolder.h"
-#include "support/ScreenShots.h"
+#include "support/WindowShots.h"
 #include "tasks/TaskListModel.h"
 
 #include <QApplication>
@@ -24,18 +19,6 @@
 #include <QTreeView>
 #include <cstdio>
 
-namespace {
-
-// The screen where the window lies: a message and a tooltip are windows of their own.
-bool Shoot(const QWidget& window, const QString& path) {
-    Wait(400);
-    const QRect area = window.frameGeometry();
-    return SaveShot(QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()),
-                    path);
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc != 4) {
@@ -44,43 +27,16 @@ int main(int argc, char** argv) {
     }
     const QString outDir = QString::fromLocal8Bit(argv[1]);
     const QString disc = QString::fromLocal8Bit(argv[3]);
-    const TProgramFolder program(TProgramFolder::Real, QString::fromLocal8Bit(argv[2]) + "/");
-    QTemporaryDir output;
-    TNoDesktop desktop;
-    TIniFile preferences(program.Path + "Preferences.ini");
-    preferences.WriteBool("Main", "FirstUse", false);
-    preferences.WriteString("Main", "Engine", kEngineDirect);
-
-    TMainForm window(nullptr, nullptr, program.Path, {},
-                     std::make_unique<TVlcPlayback>(QStringList{"--aout=dummy"}));
-    window.show();
-    window.OpenDiscFolder(disc);
-    window.findChild<QLineEdit*>("edtOutputDir")->setText(output.path());
-    window.findChild<QComboBox*>("cmbProfile")->setCurrentText("H.264 AAC (MKV)");
-    TTaskNode* title = window.Tasks().Title(0);
+    TShotWindow shots(QString::fromLocal8Bit(argv[2]));
+    TMainForm& window = *shots.Window;
+    const QTemporaryDir& output = shots.Output;
+    TTaskNode* title = OpenFirstTitle(window, disc, output.path(), "H.264 AAC (MKV)");
     if (!title) {
         std::fprintf(stderr, "the disc lists no title\n");
         return 1;
     }
-    window.Tasks().SetChecked(title, true);
-    window.TaskView()->setCurrentIndex(window.Tasks().IndexOf(title));
-
     // The run's closing message, the real one: shot, then closed.
-    bool shown = false, ok = true;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget* message = QApplication::activeModalWidget();
-        if (!message || shown)
-            return;
-        shown = true;
-        ok = Shoot(window, outDir + "/damaged-notes.png") && ok;
-        message->close();
-    });
-    poll.start(200);
-    window.tbtnStartClick();
-    while (!shown)
-        Wait(200);
-    poll.stop();
+    bool ok = ShootRunMessage(window, outDir + "/damaged-notes.png");
     Wait(300);
 
     // The mark on the row's output, and its tooltip as the pointer rests on it.

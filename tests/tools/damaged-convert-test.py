@@ -176,26 +176,20 @@ def main():
                     ref = sorted(before)[len(before) // 2]
                     check(all(abs(e - ref) <= 1.001 for e in after),
                           '%s: the sound after the gaps is off by %s frames (%s before)' % (name, after, ref))
-            # More picture lost than allowed: the row fails saying how much, and nothing is left.
-            out = os.path.join(tmp, 'out-most')
-            os.makedirs(out)
-            run = subprocess.run([cli, 'convert', layer.disc, '--profile', 'H.264 AAC (MP4)', '--output', out,
-                                  '--work-dir', out, '--overwrite', 'overwrite', '--engine', 'direct',
-                                  '--most-seconds-lost', '1'], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-            check(run.returncode == 1, '--most-seconds-lost 1: exit %d' % run.returncode)
-            check(' s of the picture could not be read, more than the 1 s a row may lose' in run.stderr,
-                  '--most-seconds-lost 1: %s' % run.stderr)
-            check(os.listdir(out) == [], '--most-seconds-lost 1 leaves %s' % os.listdir(out))
-            # Told to fail: the first stretch is named, and nothing is left.
-            out = os.path.join(tmp, 'out-fail')
-            os.makedirs(out)
-            run = subprocess.run([cli, 'convert', layer.disc, '--profile', 'H.264 AAC (MP4)', '--output', out,
-                                  '--work-dir', out, '--overwrite', 'overwrite', '--engine', 'direct',
-                                  '--read-errors', 'fail'], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-            check(run.returncode == 1, '--read-errors fail: exit %d' % run.returncode)
-            check('sector %d cannot be read' % (base + stretches[0][0]) in run.stderr,
-                  '--read-errors fail: %s' % run.stderr)
-            check(os.listdir(out) == [], '--read-errors fail leaves %s' % os.listdir(out))
+            # Rows that fail, naming why, and leave nothing: more picture lost than allowed (saying how much),
+            # and told to fail (naming the first stretch).
+            for options, said in ((['--most-seconds-lost', '1'],
+                                   ' s of the picture could not be read, more than the 1 s a row may lose'),
+                                  (['--read-errors', 'fail'], 'sector %d cannot be read' % (base + stretches[0][0]))):
+                name = ' '.join(options)
+                out = os.path.join(tmp, 'out' + options[0])
+                os.makedirs(out)
+                run = subprocess.run([cli, 'convert', layer.disc, '--profile', 'H.264 AAC (MP4)', '--output', out,
+                                      '--work-dir', out, '--overwrite', 'overwrite', '--engine', 'direct'] + options,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                check(run.returncode == 1, '%s: exit %d' % (name, run.returncode))
+                check(said in run.stderr, '%s: %s' % (name, run.stderr))
+                check(os.listdir(out) == [], '%s leaves %s' % (name, os.listdir(out)))
         finally:
             layer.close()
 

@@ -2,12 +2,12 @@
 
 #include "ParamPanel.h"
 #include "SizeForm.h"
+#include "dvd/DiscLoader.h"
+#include "profiles/IniText.h"
 #include "tasks/AppContext.h"
 #include "tasks/ProductInfo.h"
 #include "ui/Dialogs.h"
 #include "ui/WidgetNames.h"
-#include "dvd/DiscLoader.h"
-#include "profiles/IniText.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -102,6 +102,18 @@ TSettingForm::TSettingForm(TAppContext& context, TSettingsHost& host, const QStr
     LoadPreferences(false);
 }
 
+namespace {
+
+// A control in a grid's row with its label before it, which names it (Alt with its underlined letter).
+void AddLabelled(QGridLayout* grid, int row, const char* caption, QWidget* control) {
+    auto* label = new QLabel(caption, grid->parentWidget());
+    label->setBuddy(control);
+    grid->addWidget(label, row, 0);
+    grid->addWidget(control, row, 1, Qt::AlignLeft);
+}
+
+} // namespace
+
 // Folders above; the conversion's choices on the left beside what happens to an existing output and at
 // the end of a task on the right. Every control keeps its natural size: the page scrolls before it squeezes.
 QWidget* TSettingForm::BuildGeneralPage() {
@@ -132,10 +144,7 @@ QWidget* TSettingForm::BuildGeneralPage() {
     auto* conversion = new QGroupBox("Conversion", general);
     auto* c = new QGridLayout(conversion);
     const auto labelled = [&](int row, const char* caption, QWidget* control) {
-        auto* label = new QLabel(caption, conversion);
-        label->setBuddy(control);
-        c->addWidget(label, row, 0);
-        c->addWidget(control, row, 1, Qt::AlignLeft);
+        AddLabelled(c, row, caption, control);
     };
     cmbEngine = Named(new QComboBox(conversion), "cmbEngine");
     cmbEngine->addItems({kEngineTwoStages, kEngineDirect});
@@ -167,15 +176,13 @@ QWidget* TSettingForm::BuildGeneralPage() {
     auto* damage = new QGroupBox("Damaged Discs", general);
     auto* d = new QGridLayout(damage);
     const auto damageRow = [&](int row, const char* caption, QWidget* control) {
-        auto* label = new QLabel(caption, damage);
-        label->setBuddy(control);
-        d->addWidget(label, row, 0);
-        d->addWidget(control, row, 1, Qt::AlignLeft);
+        AddLabelled(d, row, caption, control);
     };
     cmbReadErrors = Named(new QComboBox(damage), "cmbReadErrors");
     cmbReadErrors->addItems({"Read on past it", "Fail the row"});
-    cmbReadErrors->setToolTip("Read on: the picture is held and the sound silent where the disc cannot be read, "
-                              "and the row's notes say where. Fail: the row ends there and leaves nothing.");
+    cmbReadErrors->setToolTip(
+        "Read on: the picture is held and the sound silent where the disc cannot be read, "
+        "and the row's notes say where. Fail: the row ends there and leaves nothing.");
     damageRow(0, "At a part that cannot be read:", cmbReadErrors);
     spnRetries = Named(new QSpinBox(damage), "spnRetries");
     spnRetries->setRange(0, kMostRetries);
