@@ -1,14 +1,17 @@
 // The libVLC player on the generated sample disc, headless.
 #include "preview/VlcPlayback.h"
+#include "support/DamagedDiscLayer.h"
 #include "support/TestPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -135,3 +138,47 @@ TEST(DvdTimeCode, FromSeconds) {
 }
 
 } // namespace
+
+// A scratched disc (the counter disc as an image whose sectors at 3.2 s cannot be read, served through FUSE):
+// the preview plays on past the damage or ends there, and no call to the player holds the caller up.
+TEST_F(VlcPlayback, ADamagedDiscNeverHoldsTheWindowUp) {
+    REQUIRE_FUSE();
+    QTemporaryDir dir;
+    const QString image = dir.filePath("counter.iso");
+    QProcess make;
+    make.start("genisoimage", {"-quiet", "-dvd-video", "-o", image, SampleDiscDir("counter-pal")});
+    ASSERT_TRUE(make.waitForFinished(60000) && make.exitCode() == 0)
+        << make.readAllStandardError().toStdString();
+    // The video file's first sectors, found in the image, place the damage: 680 sectors into the title.
+    QFile iso(image), vob(SampleDiscDir("counter-pal") + "/VIDEO_TS/VTS_01_1.VOB");
+    ASSERT_TRUE(iso.open(QIODevice::ReadOnly) && vob.open(QIODevice::ReadOnly));
+    const qint64 base = iso.readAll().indexOf(vob.read(8192)) / 2048;
+    ASSERT_GT(base, 0);
+    TDamagedDiscLayer layer(image, {.Bad = QStringLiteral("%1-%2").arg(base + 680).arg(base + 760)});
+    ASSERT_TRUE(layer.Ready()) << layer.Why().toStdString();
+
+    QElapsedTimer call;
+    qint64 longest = 0;
+    const auto timed = [&](const std::function<void()>& what) {
+        call.start();
+        what();
+        longest = std::max(longest, call.elapsed());
+    };
+    QSignalSpy ended(&Player, &TDvdPlayback::Ended), failed(&Player, &TDvdPlayback::Failed);
+    timed([&] { Start(layer.Disc(), 1, 0); });
+    // On past the damage, or ended (or failed) there: either way within a bound, the events handled
+    // meanwhile.
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            qint64 at = 0;
+            timed([&] { at = Player.TitleTimeMs(); });
+            return at > 5000 || !ended.isEmpty() || !failed.isEmpty();
+        },
+        30000));
+    EXPECT_GT(layer.FailedReads(), 0) << "the player never met the damage";
+    timed([&] { Player.PlayAtTime(TimeCodeOf(2)); }); // a seek to just before it
+    Idle(1500);
+    timed([&] { Player.Stop(); });
+    timed([&] { Player.Clear(); });
+    EXPECT_LT(longest, 1000) << "a call to the player took " << longest << " ms";
+}
