@@ -102,7 +102,7 @@ class Layer:
 
 
 def main():
-    disc, bindir = sys.argv[1], sys.argv[2]
+    disc, bindir = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     cli = os.path.join(bindir, 'velloric-cli')
     vob = os.path.join(disc, 'VIDEO_TS', 'VTS_01_1.VOB')
     packs = navigation_packs(vob)
