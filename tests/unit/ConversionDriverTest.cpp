@@ -1,13 +1,13 @@
 // The conversion driver with stand-in encoders from tests/data/fake-encoders.
 #include "convert/run/ConversionDriver.h"
-#include "convert/checks/StreamCheck.h"
 #include "convert/run/RowScheduler.h"
-#include "support/RecordingFrontEnd.h"
-#include "support/TestPaths.h"
 #include "tasks/AppContext.h"
 #include "tasks/RunLock.h"
 #include "tasks/TaskListModel.h"
 #include "tasks/TimeText.h"
+#include "convert/checks/StreamCheck.h"
+#include "support/RecordingFrontEnd.h"
+#include "support/TestPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -74,9 +74,8 @@ protected:
 
         Log = Root.filePath("encoders.log");
         qputenv("FAKE_LOG", Log.toLocal8Bit());
-        for (const char* v :
-             {"FAKE_STAGE1", "FAKE_STAGE2", "FAKE_STAGE1_STEPS", "FAKE_PREP", "FAKE_OUTPUT_VIDEO",
-              "FAKE_OUTPUT_AUDIO", "FAKE_STAGE2_FAIL_ON", "FAKE_STAGE2_HANG_ON"})
+        for (const char* v : {"FAKE_STAGE1", "FAKE_STAGE2", "FAKE_STAGE1_STEPS", "FAKE_PREP",
+                              "FAKE_OUTPUT_VIDEO", "FAKE_OUTPUT_AUDIO", "FAKE_STAGE2_FAIL_ON", "FAKE_STAGE2_HANG_ON"})
             qunsetenv(v);
         Settings.OutputDirText = Output;
         Settings.ProfileName = "Test";
@@ -132,8 +131,7 @@ protected:
     QStringList WorkFilesLeft() const { return QDir(Context.WorkDir).entryList({"temp*"}, QDir::Files); }
     // A run's arguments with its own work file and partial output file named by what they are.
     static QStringList Generic(QStringList args) {
-        static const QRegularExpression unique("(temp|\\.partial)-velloric-" + RunLock::Token() +
-                                               "-[A-Za-z0-9]{6}");
+        static const QRegularExpression unique("(temp|\\.partial)-velloric-" + RunLock::Token() + "-[A-Za-z0-9]{6}");
         for (QString& a : args)
             a.replace(unique, "\\1-XXXXXX");
         return args;
@@ -180,8 +178,7 @@ TEST_F(ConversionDriver, StartChecks) {
 // encoder starts, instead of failing at the end of the first item.
 TEST_F(ConversionDriver, ASizeNoEncoderCanTakeStopsTheRunBeforeAnyEncoder) {
     Tasks.SetChecked(T2, true);
-    for (const char* size :
-         {"0x0", "640x0", "-640x480", "641x480", "640x4098", "abcx480", "640x480,screenshot"}) {
+    for (const char* size : {"0x0", "640x0", "-640x480", "641x480", "640x4098", "abcx480", "640x480,screenshot"}) {
         FrontEnd.Messages.clear();
         Settings.Grids.SetRowText(TParamGrids::Video, "Video Size", size);
         EXPECT_EQ(Driver.Start(Settings).Outcome, TRunResult::LaunchFailed) << size;
@@ -556,8 +553,7 @@ TEST_F(ConversionDriver, AnOutputStreamShorterThanTheRangeFailsTheItem) {
     const auto writeProfile = [&](const QString& name, const QString& row, const QString& option) {
         QString text = Contents(ProgramDir + "Profiles/Test.apf");
         text.replace("Para=4\r\n", "Para=5\r\n4=" + row + "\r\n");
-        text += "[" + row + "]\r\nSort=1\r\ncmd=" + option +
-                "\r\nList=0\r\nReadOnly=1\r\nCaption=Yes\r\nValue=\\\r\n";
+        text += "[" + row + "]\r\nSort=1\r\ncmd=" + option + "\r\nList=0\r\nReadOnly=1\r\nCaption=Yes\r\nValue=\\\r\n";
         QFile f(ProgramDir + "Profiles/" + name + ".apf");
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(text.toLatin1());
@@ -603,13 +599,12 @@ TEST_F(ConversionDriver, AnOutputStreamShorterThanTheRangeFailsTheItem) {
             continue;
         }
         ASSERT_EQ(r.Failures.size(), 1u);
-        EXPECT_EQ(
-            r.Failures[0].Problem,
-            "The output is incomplete: " + c.Short + ", but the range is " +
-                QString::number(c.Row->FullEnd - c.Row->FullStart, 'f', 2) +
-                " s. The disc may be damaged, the work or output folder may have run out of space, or an "
-                "encoder could not decode the stream. The file is kept as " +
-                Output + output + ".");
+        EXPECT_EQ(r.Failures[0].Problem,
+                  "The output is incomplete: " + c.Short + ", but the range is " +
+                      QString::number(c.Row->FullEnd - c.Row->FullStart, 'f', 2) +
+                      " s. The disc may be damaged, the work or output folder may have run out of space, or an "
+                      "encoder could not decode the stream. The file is kept as " +
+                      Output + output + ".");
     }
 }
 
@@ -620,11 +615,11 @@ TEST(StreamCheck, AShortStreamIsAllowedHalfASecondOrOnePercent) {
         double Range, Video, Audio;
         bool Passes;
     };
-    for (const Case& c :
-         {Case{2.5, 2.0, 2.5, true}, Case{2.5, 1.99, 2.5, false}, Case{2.5, 2.5, 1.4, false},
-          Case{5.0, 3.4, 5.0, false}, Case{10.0, 9.5, 9.5, true}, Case{10.0, 9.49, 10.0, false},
-          Case{100.0, 99.0, 99.0, true}, Case{100.0, 98.99, 100.0, false}, Case{200.0, 198.0, 198.0, true},
-          Case{200.0, 200.0, 197.99, false}, Case{200.0, 198.5, 200.0, true}}) {
+    for (const Case& c : {Case{2.5, 2.0, 2.5, true}, Case{2.5, 1.99, 2.5, false}, Case{2.5, 2.5, 1.4, false},
+                          Case{5.0, 3.4, 5.0, false}, Case{10.0, 9.5, 9.5, true}, Case{10.0, 9.49, 10.0, false},
+                          Case{100.0, 99.0, 99.0, true}, Case{100.0, 98.99, 100.0, false},
+                          Case{200.0, 198.0, 198.0, true}, Case{200.0, 200.0, 197.99, false},
+                          Case{200.0, 198.5, 200.0, true}}) {
         SCOPED_TRACE(std::to_string(c.Range) + " " + std::to_string(c.Video) + " " + std::to_string(c.Audio));
         const QString problem = ShortStreamProblem({c.Video, c.Audio}, c.Range, true, true);
         EXPECT_EQ(problem.isEmpty(), c.Passes) << problem.toStdString();
@@ -727,9 +722,8 @@ TEST_F(ConversionDriver, ARunRemovesWhatKilledRunsLeftAndNothingOfALiveOne) {
         EXPECT_FALSE(QFileInfo::exists(folder + ".velloric-run-" + dead + ".lock")) << folder.toStdString();
         EXPECT_TRUE(QFileInfo::exists(folder + ".velloric-run-" + live + ".lock")) << folder.toStdString();
     }
-    for (const QString& path :
-         keptFiles + QStringList{target, temp + "/velloric-view-" + live + "-aB3dE6/VTS_01_1.VOB",
-                                 heldView + "/notes.txt"})
+    for (const QString& path : keptFiles + QStringList{target, temp + "/velloric-view-" + live + "-aB3dE6/VTS_01_1.VOB",
+                                                       heldView + "/notes.txt"})
         EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
     // This run's own folder of links is gone with it, and its lock files.
     QStringList left{".velloric-run-" + live + ".lock", "velloric-view-" + dead + "-hElD00",
@@ -940,10 +934,9 @@ TEST_F(ConversionDriver, TwoRowsSideBySide) {
         TRunResult::TOutcome Outcome;
         QStringList Made;
     };
-    for (const Case& c :
-         {Case{"slow", "", false, TRunResult::Completed, {"Title01.mp4", "Title02.mp4"}},
-          Case{"hang", "", true, TRunResult::Cancelled, {}},
-          Case{"slow", "Title01", false, TRunResult::CompletedWithFailures, {"Title02.mp4"}}}) {
+    for (const Case& c : {Case{"slow", "", false, TRunResult::Completed, {"Title01.mp4", "Title02.mp4"}},
+                          Case{"hang", "", true, TRunResult::Cancelled, {}},
+                          Case{"slow", "Title01", false, TRunResult::CompletedWithFailures, {"Title02.mp4"}}}) {
         SCOPED_TRACE(std::string(c.Encoder) + " " + c.FailOn);
         qputenv("FAKE_STAGE2", c.Encoder);
         qputenv("FAKE_STAGE2_FAIL_ON", c.FailOn);
@@ -977,8 +970,7 @@ TEST_F(ConversionDriver, TwoRowsSideBySide) {
         if (*c.FailOn) {
             ASSERT_EQ(r.Failures.size(), 1u);
             EXPECT_EQ(r.Failures[0].Output, "Title01.mp4");
-            EXPECT_TRUE(r.Failures[0].Problem.contains("Unknown encoder"))
-                << r.Failures[0].Problem.toStdString();
+            EXPECT_TRUE(r.Failures[0].Problem.contains("Unknown encoder")) << r.Failures[0].Problem.toStdString();
         }
         // One closing message, after both rows.
         EXPECT_EQ(FrontEnd.Messages.size(), 1);
@@ -1001,11 +993,9 @@ TEST(RowsAtOnce, ShareTheCoresThePiecesLeave) {
     struct Case {
         int Asked, Cores, Pieces, Rows;
     };
-    for (const Case& c :
-         {Case{0, 2, 1, 3}, Case{0, 8, 1, 9}, Case{0, 8, 4, 2}, Case{0, 2, 2, 1}, Case{0, 2, 4, 1},
-          Case{1, 8, 1, 1}, Case{4, 2, 1, 4}, Case{4, 8, 4, 2}, Case{0, 0, 1, 1}}) {
-        EXPECT_EQ(RowsAtOnce(c.Asked, c.Cores, c.Pieces), c.Rows)
-            << c.Asked << " " << c.Cores << " " << c.Pieces;
+    for (const Case& c : {Case{0, 2, 1, 3}, Case{0, 8, 1, 9}, Case{0, 8, 4, 2}, Case{0, 2, 2, 1}, Case{0, 2, 4, 1},
+                          Case{1, 8, 1, 1}, Case{4, 2, 1, 4}, Case{4, 8, 4, 2}, Case{0, 0, 1, 1}}) {
+        EXPECT_EQ(RowsAtOnce(c.Asked, c.Cores, c.Pieces), c.Rows) << c.Asked << " " << c.Cores << " " << c.Pieces;
     }
     EXPECT_EQ(ParallelRowsOf("auto"), 0);
     EXPECT_EQ(ParallelRowsOf(" 3 "), 3);
@@ -1140,20 +1130,15 @@ TEST(StreamLengths, AreReadFromTheFileInEachContainer) {
         const char *Name, *Video, *Audio;
         double VideoSeconds, AudioSeconds;
     };
-    for (const Case& c :
-         {Case{"a.mp4", "mpeg4", "aac", 2.0, 0.5}, Case{"a.mkv", "mpeg4", "aac", 3.0, 1.0},
-          Case{"a.avi", "mpeg4", "mp3", 1.0, 2.0}, Case{"a.webm", "libvpx", "libvorbis", 1.0, 1.5},
-          Case{"a.mp3", nullptr, "mp3", -1, 2.0}}) {
+    for (const Case& c : {Case{"a.mp4", "mpeg4", "aac", 2.0, 0.5}, Case{"a.mkv", "mpeg4", "aac", 3.0, 1.0},
+                          Case{"a.avi", "mpeg4", "mp3", 1.0, 2.0}, Case{"a.webm", "libvpx", "libvorbis", 1.0, 1.5},
+                          Case{"a.mp3", nullptr, "mp3", -1, 2.0}}) {
         SCOPED_TRACE(c.Name);
         const QString file = dir.filePath(c.Name);
         QStringList args{"-nostdin", "-v", "error", "-y"};
         if (c.Video)
-            args << "-f"
-                 << "lavfi"
-                 << "-i" << QStringLiteral("color=s=32x32:r=25:d=%1").arg(c.VideoSeconds);
-        args << "-f"
-             << "lavfi"
-             << "-i" << QStringLiteral("sine=r=44100:d=%1").arg(c.AudioSeconds);
+            args << "-f" << "lavfi" << "-i" << QStringLiteral("color=s=32x32:r=25:d=%1").arg(c.VideoSeconds);
+        args << "-f" << "lavfi" << "-i" << QStringLiteral("sine=r=44100:d=%1").arg(c.AudioSeconds);
         if (c.Video)
             args << "-c:v" << c.Video;
         args << "-c:a" << c.Audio << file;

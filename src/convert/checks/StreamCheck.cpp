@@ -41,7 +41,6 @@ double ShortestAllowed(double rangeSeconds) {
     return rangeSeconds - std::max(0.5, rangeSeconds * 0.01);
 }
 
-
 bool MeasureStreamLengths(const QString& file, TStreamLengths& lengths, QString& error) {
     lengths = {};
     const TMediaLibrary* av = MediaLibrary(error);

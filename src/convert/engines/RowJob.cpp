@@ -22,12 +22,13 @@ QString TRunServices::DiscDevice() const {
     return View && View->IsValid() ? View->Path() : ExcludeTrailingSeparator(Context.DVDInformation.DiscPath);
 }
 
-bool TRunServices::OpenStream(TDvdStreamReader& reader, const TTaskNode& item, QString& problem) const {
+bool TRunServices::OpenStream(TDvdStreamReader& reader, const TTaskNode& item, QString& problem,
+                              double intoRange) const {
     // The library reads the disc as the list was read: through the view, whose information files passed the
     // checks, so a damaged .IFO with a good .BUP is never handed to it. Messages name the disc itself.
     reader.ShowDiscAs(Context.DVDInformation.DiscPath);
     reader.SetReadPolicy(Choices.Reading);
-    if (OpenRowStream(reader, DiscDevice(), item, Choices.Output))
+    if (OpenRowStream(reader, DiscDevice(), item, Choices.Output, intoRange))
         return true;
     problem = reader.Encrypted() ? reader.ErrorText() : "The disc cannot be read: " + reader.ErrorText();
     return false;
@@ -38,16 +39,10 @@ void TRunServices::AddDamage(const TTaskNode& item, const QString& output,
     if (stretches.empty())
         return;
     const std::lock_guard lock(FLock);
-    FDamage.push_back({QFileInfo(output).fileName(), stretches});
-    FDamagedItems.push_back(&item);
+    FDamage.push_back({&item, {QFileInfo(output).fileName(), stretches}});
 }
 
-std::vector<const TTaskNode*> TRunServices::DamagedItems() const {
-    const std::lock_guard lock(FLock);
-    return FDamagedItems;
-}
-
-std::vector<TDamagedRow> TRunServices::Damage() const {
+std::vector<TRunServices::TDamagedItem> TRunServices::Damage() const {
     const std::lock_guard lock(FLock);
     return FDamage;
 }
@@ -82,7 +77,6 @@ void TRunServices::ClearNotes() {
     const std::lock_guard lock(FLock);
     FNotes.clear();
     FDamage.clear();
-    FDamagedItems.clear();
 }
 
 void TRunServices::QueueReport(const QString& caption, const QString& text) {

@@ -34,7 +34,6 @@ struct TRunChoices {
     TReadPolicy Reading;   // what a sector that cannot be read does
 };
 
-
 // What the run gives its engines and rows: the program and the disc, its choices, the front end, Stop, and
 // the notes and messages rows add from any thread.
 class TRunServices {
@@ -54,18 +53,22 @@ public:
     QString StageTwoExe() const;
     // The folder (or image, or drive) the encoders and readers read the disc from.
     QString DiscDevice() const;
-    // Opens reader on the row's range as the encoder is to read it. False, with problem set, when the disc
-    // cannot be read there (an encrypted title says so in its own words).
-    bool OpenStream(TDvdStreamReader& reader, const TTaskNode& item, QString& problem) const;
+    // Opens reader on the row's range as the encoder is to read it (from intoRange seconds into it). False,
+    // with problem set, when the disc cannot be read there (an encrypted title says so in its own words).
+    bool OpenStream(TDvdStreamReader& reader, const TTaskNode& item, QString& problem,
+                    double intoRange = 0) const;
 
     // The run's notes, each once.
     void AddNotes(const QStringList& notes);
     QStringList Notes() const;
     void ClearNotes();
-    // A row converted with damaged stretches: noted for the run's report, each stretch once.
+    // A row converted with damaged stretches: noted for the run's report and the row's mark.
+    struct TDamagedItem {
+        const TTaskNode* Item = nullptr;
+        TDamagedRow Row;
+    };
     void AddDamage(const TTaskNode& item, const QString& output, const std::vector<TDamagedStretch>& stretches);
-    std::vector<TDamagedRow> Damage() const;
-    std::vector<const TTaskNode*> DamagedItems() const; // the rows of Damage(), in its order
+    std::vector<TDamagedItem> Damage() const;
     // A message box a row on a thread of its own asks for, shown by the run between its waits.
     void QueueReport(const QString& caption, const QString& text);
     void ShowQueuedReports();
@@ -73,8 +76,7 @@ public:
 private:
     mutable std::mutex FLock;
     QStringList FNotes;
-    std::vector<TDamagedRow> FDamage;
-    std::vector<const TTaskNode*> FDamagedItems;
+    std::vector<TDamagedItem> FDamage;
     QList<std::pair<QString, QString>> FReports;
 };
 

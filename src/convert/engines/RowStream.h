@@ -17,11 +17,11 @@ struct TOutputOptions {
     bool PictureOnly = false;    // no audio or subtitle track, whatever the row chose (a piece of a row)
 };
 
-// Opens reader on the row's title (a chapter: its title), angle and current range. discPath is the
-// folder that holds VIDEO_TS.IFO. Each subtitle stream the output keeps as a track is announced, so that the
-// encoder finds it even in a range where it shows nothing.
+// Opens reader on the row's title (a chapter: its title), angle and current range, from intoRange seconds
+// into it. discPath is the folder that holds VIDEO_TS.IFO. Each subtitle stream the output keeps as a track
+// is announced, so that the encoder finds it even in a range where it shows nothing.
 bool OpenRowStream(TDvdStreamReader& reader, const QString& discPath, const TTaskNode& row,
-                   const TOutputOptions& options = {});
+                   const TOutputOptions& options = {}, double intoRange = 0);
 
 // FFmpeg's arguments for the row, reading the stream from its standard input: the profile's stage-two
 // text and the output settings of the run, the reader's stream ids, languages, palette and offset, the

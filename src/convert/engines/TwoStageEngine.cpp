@@ -1,7 +1,8 @@
 // The stages of a row: the preparatory pass, stage one into the work file, stage two into a file of its own.
 #include "TwoStageEngine.h"
-#include "convert/engines/DirectEngine.h"
 
+#include "tasks/AppContext.h"
+#include "tasks/RunLeftovers.h"
 #include "convert/checks/FreeSpace.h"
 #include "convert/checks/StreamCheck.h"
 #include "convert/encoders/CommandLine.h"
@@ -12,15 +13,13 @@
 #include "convert/engines/FinalEncoder.h"
 #include "convert/engines/OutputPlacing.h"
 #include "convert/engines/RowFacts.h"
+#include "convert/engines/DirectEngine.h"
 #include "convert/engines/RowJob.h"
 #include "convert/engines/StagesAtOnce.h"
 #include "convert/media/MediaLibrary.h"
 #include "convert/stream/DvdStreamReader.h"
 #include "dvd/DiscLoader.h"
 #include "profiles/IniFile.h"
-#include "tasks/AppContext.h"
-#include "tasks/RunLeftovers.h"
-#include "tasks/TimeText.h"
 
 #include <QFileInfo>
 
@@ -48,8 +47,8 @@ bool TTwoStageEngine::MakeWorkPipe() {
     if (FWorkFile.CreatePipe(FRun.Context.WorkDir, RunLeftovers::WorkFilePattern(), error))
         return true;
     FOverlap = false;
-    FRun.AddNotes({"The stages ran one after the other: no named pipe can be made in the work folder (" +
-                   error + ")."});
+    FRun.AddNotes({"The stages ran one after the other: no named pipe can be made in the work folder (" + error +
+                   ")."});
     return false;
 }
 
@@ -121,7 +120,8 @@ TRowOutcome TTwoStageEngine::Convert(TRowJob& job) {
             return TRowOutcome::Cancelled;
         // MEncoder ends where the disc cannot be read as if the title ended there: a stage one that stopped
         // short at a damaged part hands the row to the direct engine, which reads past it.
-        if (StageOneStoppedShort(seconds) && DamagedFrom(job, std::max(0.0, FStageOneReached - 10))) {
+        if (const double reached = WorkFileShortAt(seconds);
+            reached >= 0 && DamagedFrom(job, std::max(0.0, reached - 10))) {
             FWorkFile.Truncate();
             job.Problem.clear();
             job.AddNotes({item.OutputName + ": parts of the disc cannot be read, where " + kStageOne +
@@ -151,12 +151,12 @@ bool TTwoStageEngine::RunPreparatoryPass(TRowJob& job, int titleNumber) {
         return true; // stage one follows and reports for itself
     }
     TStallWatch watch(FRun.Choices.PreparatoryStallSeconds);
-    const bool ended = ReadEncoder(
-        stageOne, watch, [&job] { return job.Cancelled(); }, [](const QString&, int) {});
+    const bool ended =
+        ReadEncoder(stageOne, watch, [&job] { return job.Cancelled(); }, [](const QString&, int) {});
     stageOne.Terminate();
     if (!ended)
         job.Problem = WithTail(kStageOne + " did not finish opening the disc within " +
-                                   QString::number(watch.LimitSeconds()) + " s, so it was ended (stalled)",
+                               QString::number(watch.LimitSeconds()) + " s, so it was ended (stalled)",
                                stageOne);
     return ended;
 }
@@ -169,8 +169,7 @@ bool TTwoStageEngine::RunStageOne(TRowJob& job) {
     TStallWatch watch(FRun.Choices.StallSeconds);
     // A stage one that has reported the end of its range and then falls silent is stuck there: end it.
     const auto atRangeEnd = [&](qint64 silentMs) {
-        if (lastPosition >= length - 1.5 && lastPosition >= 0 &&
-            silentMs >= FRun.Choices.EndOfRangeSilenceMs) {
+        if (lastPosition >= length - 1.5 && lastPosition >= 0 && silentMs >= FRun.Choices.EndOfRangeSilenceMs) {
             endedAtRangeEnd = true;
             stageOne.Terminate();
         }
@@ -188,7 +187,8 @@ bool TTwoStageEngine::RunStageOne(TRowJob& job) {
         },
         atRangeEnd);
     job.Pump();
-    const bool exitedWell = stageOne.ExitStatus() == QProcess::NormalExit && stageOne.ExitCode() == 0;
+    const bool exitedWell =
+        stageOne.ExitStatus() == QProcess::NormalExit && stageOne.ExitCode() == 0;
     stageOne.Terminate();
     if (!ended) {
         job.Problem = Stalled(stageOne, kStageOne, watch);
@@ -200,25 +200,20 @@ bool TTwoStageEngine::RunStageOne(TRowJob& job) {
     return false;
 }
 
-// Whether the work file falls short of the range; FStageOneReached is then about how far it got.
-bool TTwoStageEngine::StageOneStoppedShort(double seconds) {
+// How far the work file reaches (seconds) when it falls short of the range; -1 when it holds the range, or
+// cannot be measured (a named pipe).
+double TTwoStageEngine::WorkFileShortAt(double seconds) const {
     TStreamLengths lengths;
     QString error;
     if (FOverlap || !MeasureStreamLengths(CurrentWorkFile(), lengths, error))
-        return false;
-    FStageOneReached = std::max(0.0, lengths.Video);
-    return lengths.Video < ShortestAllowed(seconds);
+        return -1;
+    return lengths.Video < ShortestAllowed(seconds) ? std::max(0.0, lengths.Video) : -1;
 }
 
 bool TTwoStageEngine::DamagedFrom(TRowJob& job, double intoRange) {
-    const TTaskNode& item = job.Item;
-    const TTaskNode& title = TitleOf(item);
-    const double start = TimeTextToSeconds(item.CurStartText), end = TimeTextToSeconds(item.CurEndText);
     TDvdStreamReader reader;
-    reader.ShowDiscAs(FRun.Context.DVDInformation.DiscPath);
-    reader.SetReadPolicy(FRun.Choices.Reading);
-    if (!reader.Open(FRun.DiscDevice(), title.Number, item.AngleIndex, start + intoRange,
-                     end < title.FullEnd ? end : 0))
+    QString problem;
+    if (!FRun.OpenStream(reader, job.Item, problem, intoRange))
         return false;
     // Read on to the first damaged part (a failure on its own that is not damage reads to the range's end).
     std::vector<char> buffer(256 * TDvdStreamReader::kSectorBytes);

@@ -36,7 +36,7 @@ private:
     bool MakeWorkPipe();
     bool RunPreparatoryPass(TRowJob& job, int titleNumber);
     bool RunStageOne(TRowJob& job);
-    bool StageOneStoppedShort(double seconds);
+    double WorkFileShortAt(double seconds) const;
     // Whether the row's range holds a part of the disc that cannot be read, from intoRange seconds on.
     bool DamagedFrom(TRowJob& job, double intoRange);
     bool RunStageTwo(TRowJob& job);
@@ -44,5 +44,4 @@ private:
     TRunServices& FRun;
     TOwnedFile FWorkFile;
     bool FOverlap = false; // this run's work file is a named pipe
-    double FStageOneReached = 0; // how far the row's work file reaches, in seconds
 };

@@ -21,6 +21,10 @@
 
 namespace {
 
+// What heads the list of a run's damaged stretches, in its closing message and in a row's tooltip.
+const QString kDamagedPartsText =
+    QStringLiteral("Parts of the disc could not be read; there the picture is held and the sound is silent:");
+
 // A prefix of up to 18 characters is shown whole, a longer one cut to 15 and "...".
 QString ShortPrefix(const QString& prefix) {
     return prefix.size() <= 18 ? prefix : prefix.left(15) + "...";
@@ -324,7 +328,7 @@ QString TConversionDriver::RunReportTail(const TRunResult& result) const {
     if (!result.Skipped.isEmpty())
         text += "\n\nSkipped, as the files exist: " + result.Skipped.join(", ");
     if (!result.Damaged.empty()) {
-        text += "\n\nParts of the disc could not be read; there the picture is held and the sound is silent:";
+        text += "\n\n" + kDamagedPartsText;
         for (const TDamagedRow& row : result.Damaged)
             for (const QString& line : DamagedStretchNotes(row.Output, row.Stretches))
                 text += "\n" + line;
@@ -335,14 +339,13 @@ QString TConversionDriver::RunReportTail(const TRunResult& result) const {
 }
 
 void TConversionDriver::MarkDamagedRows(TRunResult& result) {
-    result.Damaged = FServices.Damage();
-    const std::vector<const TTaskNode*> items = FServices.DamagedItems();
-    for (size_t i = 0; i < items.size() && i < result.Damaged.size(); ++i) {
-        const TDamagedRow& row = result.Damaged[i];
-        QStringList lines{"Parts of the disc could not be read; there the picture is held and the sound is silent:"};
-        for (const TDamagedStretch& stretch : row.Stretches)
+    result.Damaged.clear();
+    for (const TRunServices::TDamagedItem& damaged : FServices.Damage()) {
+        result.Damaged.push_back(damaged.Row);
+        QStringList lines{kDamagedPartsText};
+        for (const TDamagedStretch& stretch : damaged.Row.Stretches)
             lines << DamagedStretchText(stretch);
-        FTasks.SetDamageText(items[i], lines.join('\n'));
+        FTasks.SetDamageText(damaged.Item, lines.join('\n'));
     }
 }
 

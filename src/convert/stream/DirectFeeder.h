@@ -22,8 +22,8 @@ public:
     void Start();
     void Stop();
     bool Writing() const { return FWriting; } // the thread has not ended yet (a read may hold it up)
-    void Finish();                            // waits for the writing to end
-    bool Failed() const { return FFailed; }   // the disc could not be read: ErrorText() says where
+    void Finish(); // waits for the writing to end
+    bool Failed() const { return FFailed; } // the disc could not be read: ErrorText() says where
     QString ErrorText() const { return FError; }
 
 private:

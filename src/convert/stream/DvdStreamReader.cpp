@@ -250,8 +250,7 @@ double TDvdStreamReader::LeadSeconds(bool videoAlone) {
     FFirstPicturePts = start;
     FFirstPackHeader = QByteArray(reinterpret_cast<const char*>(packs.data()), 14);
     if (videoAlone) // FFmpeg times a stream it takes only the video of from that video's first packet
-        return start >= 0 && video >= 0 && std::abs(start - video) < 5 * 90000 ? double(start - video) / 90000
-                                                                               : 0;
+        return start >= 0 && video >= 0 && std::abs(start - video) < 5 * 90000 ? double(start - video) / 90000 : 0;
     const double lead = double(start - earliest) / 90000;
     return start >= 0 && lead > 0 && lead < 5 ? lead : 0;
 }

@@ -65,18 +65,9 @@ TTitleOutline ReadTitleOutline(const ifo_handle_t& vts, const pgc_t& pgc, int an
 
     // Each cell's start; the cells of an angle block share the block's start and its length counts once.
     std::vector<double> cellStart(pgc.nr_of_cells, 0);
-    double at = 0;
-    for (int i = 0; i < pgc.nr_of_cells && pgc.cell_playback;) {
-        int last = i;
-        const cell_playback_t& first = pgc.cell_playback[i];
-        if (first.block_type == BLOCK_TYPE_ANGLE_BLOCK && first.block_mode == BLOCK_MODE_FIRST_CELL)
-            while (last + 1 < pgc.nr_of_cells && pgc.cell_playback[last].block_mode != BLOCK_MODE_LAST_CELL)
-                ++last;
-        for (int k = i; k <= last; ++k)
-            cellStart[size_t(k)] = at;
-        at += PlaybackSeconds(pgc.cell_playback[std::min(i + std::max(angle, 0), last)].playback_time);
-        i = last + 1;
-    }
+    for (const TAngleCell& cell : AngleCells(pgc, angle))
+        for (int k = cell.BlockFirst; k <= cell.BlockLast; ++k)
+            cellStart[size_t(k - 1)] = cell.Start;
     for (int p = 0; p < pgc.nr_of_programs && pgc.program_map; ++p) {
         const int cell = pgc.program_map[p]; // numbered from 1
         if (cell >= 1 && cell <= pgc.nr_of_cells)
@@ -89,20 +80,17 @@ std::vector<TAngleCell> AngleCells(const pgc_t& pgc, int angle) {
     std::vector<TAngleCell> cells;
     double at = 0;
     for (int i = 0; i < pgc.nr_of_cells && pgc.cell_playback;) {
-        int chosen = i, next = i + 1;
+        int last = i;
         const cell_playback_t& first = pgc.cell_playback[i];
-        if (first.block_type == BLOCK_TYPE_ANGLE_BLOCK && first.block_mode == BLOCK_MODE_FIRST_CELL) {
-            int last = i;
+        if (first.block_type == BLOCK_TYPE_ANGLE_BLOCK && first.block_mode == BLOCK_MODE_FIRST_CELL)
             while (last + 1 < pgc.nr_of_cells && pgc.cell_playback[last].block_mode != BLOCK_MODE_LAST_CELL)
                 ++last;
-            chosen = std::min(i + std::max(angle, 0), last);
-            next = last + 1;
-        }
+        const int chosen = std::min(i + std::max(angle, 0), last);
         const cell_playback_t& c = pgc.cell_playback[chosen];
         const double length = PlaybackSeconds(c.playback_time);
-        cells.push_back({chosen + 1, c.first_sector, c.last_sector, at, at + length});
+        cells.push_back({chosen + 1, i + 1, last + 1, c.first_sector, c.last_sector, at, at + length});
         at += length;
-        i = next;
+        i = last + 1;
     }
     return cells;
 }

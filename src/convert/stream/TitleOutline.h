@@ -28,9 +28,10 @@ TTitleOutline ReadTitleOutline(const ifo_handle_t& vts, const pgc_t& pgc, int an
 
 // A cell of program chain pgc as the chosen angle plays it: an angle block counts once, by its chosen cell.
 struct TAngleCell {
-    int Number = 0;               // in the program chain, from 1
-    uint32_t First = 0, Last = 0; // its sectors
-    double Start = 0, End = 0;    // seconds from the title's start
+    int Number = 0;                    // in the program chain, from 1
+    int BlockFirst = 0, BlockLast = 0; // the cells its angle block spans (itself alone outside one)
+    uint32_t First = 0, Last = 0;      // its sectors
+    double Start = 0, End = 0;         // seconds from the title's start
 };
 std::vector<TAngleCell> AngleCells(const pgc_t& pgc, int angle);
 
