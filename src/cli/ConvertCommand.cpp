@@ -60,6 +60,8 @@ const char* const kConvertUsage =
     "                           saved choice, [Main] Read Errors)\n"
     "    --most-seconds-lost S  a row that would lose more than S seconds of picture to such parts\n"
     "                           fails (default: the saved choice, [Main] Most Seconds Lost, else 10)\n"
+    "    --read-timeout S       a read the drive has not answered in S seconds (a drive that hangs)\n"
+    "                           fails the row, naming the sector (default: 60)\n"
     "    --dry-run              print the command lines of each row, run nothing\n"
     "    --progress text|json   progress on standard error (text) or standard output (json)\n"
     "    exit codes: 0 every row converted whole, 1 a row failed, 2 bad arguments or an unreadable\n"
@@ -122,20 +124,19 @@ public:
         return answer == "y" || answer == "Y" || answer == "yes";
     }
     bool ListsRunReport() const override { return true; } // on lines of their own, after the run
-    void RunEnded(const TRunResult& result) override {
+    void RowDamaged(const TDamagedRow& row) override {
         if (ProgressMode != "json")
             return;
-        // Each damaged stretch of each row, as an event of its own.
-        for (const TDamagedRow& row : result.Damaged)
-            for (const TDamagedStretch& stretch : row.Stretches) {
-                const QJsonObject o{{"event", "damaged"},
-                                    {"row", row.Output},
-                                    {"at", stretch.AtSeconds},
-                                    {"lost", stretch.LostSeconds},
-                                    {"first_sector", qint64(stretch.FirstSector)},
-                                    {"last_sector", qint64(stretch.LastSector)}};
-                std::printf("%s\n", QJsonDocument(o).toJson(QJsonDocument::Compact).constData());
-            }
+        // Each damaged stretch, as an event of its own.
+        for (const TDamagedStretch& stretch : row.Stretches) {
+            const QJsonObject o{{"event", "damaged"},
+                                {"row", row.Output},
+                                {"at", stretch.AtSeconds},
+                                {"lost", stretch.LostSeconds},
+                                {"first_sector", qint64(stretch.FirstSector)},
+                                {"last_sector", qint64(stretch.LastSector)}};
+            std::printf("%s\n", QJsonDocument(o).toJson(QJsonDocument::Compact).constData());
+        }
         std::fflush(stdout);
     }
     void LockInterface() override {}
@@ -229,6 +230,7 @@ struct TOptions {
     std::optional<int> Pieces; // 0: auto
     int ParallelRows = -1; // unset
     double MostSecondsLost = -1; // unset
+    double ReadTimeout = -1;     // unset
 };
 
 int ToIndex(const QString& option, const QString& text) {
@@ -329,6 +331,12 @@ TOptions ParseOptions(QStringList args) {
             o.MostSecondsLost = text.toDouble(&ok);
             if (!ok || !(o.MostSecondsLost >= 0) || !std::isfinite(o.MostSecondsLost))
                 throw TBadInput{"--most-seconds-lost takes a number of seconds from 0, not '" + text + "'"};
+        } else if (a == "--read-timeout") {
+            bool ok = false;
+            const QString text = value(a);
+            o.ReadTimeout = text.toDouble(&ok);
+            if (!ok || !(o.ReadTimeout >= 0.1 && o.ReadTimeout <= 3600))
+                throw TBadInput{"--read-timeout takes seconds from 0.1 to 3600, not '" + text + "'"};
         } else if (a == "--parallel-rows") {
             o.ParallelRows = ParallelRowsOf(value(a));
             if (o.ParallelRows < 0)
@@ -502,6 +510,8 @@ int RunConvertCommand(const QStringList& args, const QString& programDir) {
             driver.SkipReadErrorsChoice = o.ReadErrors == "skip";
         if (o.MostSecondsLost >= 0)
             driver.MostSecondsLostChoice = o.MostSecondsLost;
+        if (o.ReadTimeout > 0)
+            driver.ReadTimeoutChoice = o.ReadTimeout;
         if (o.NoChapters)
             driver.ChapterMarksChoice = false;
         // The two-stage engine makes its output from a work file of one picture and one sound.

@@ -1,4 +1,5 @@
 #include "SectorReader.h"
+#include "ReadingChild.h"
 
 #include <QFile>
 #include <algorithm>
@@ -12,8 +13,6 @@
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -34,27 +33,13 @@ QString ErrorText(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-bool Transfer(int fd, void* data, size_t size, bool sending) {
-    char* at = static_cast<char*>(data);
-    while (size > 0) {
-        const ssize_t n = sending ? ::send(fd, at, size, MSG_NOSIGNAL) : ::recv(fd, at, size, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        at += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
 // The child: reads what it is asked into the shared buffer and answers with the error number (0 when all
 // was read), until the parent goes. Only system calls here: the child of a process with threads may not
 // take a lock another thread held at the fork.
 [[noreturn]] void ServeReads(int disc, int socket, char* buffer) {
     for (;;) {
         TRequest request{};
-        if (!Transfer(socket, &request, sizeof request, false))
+        if (!TransferAll(socket, &request, sizeof request, false))
             ::_exit(0);
         int error = 0;
         for (qint64 done = 0; done < request.Bytes;) {
@@ -68,7 +53,7 @@ bool Transfer(int fd, void* data, size_t size, bool sending) {
             }
             done += n;
         }
-        if (!Transfer(socket, &error, sizeof error, true))
+        if (!TransferAll(socket, &error, sizeof error, true))
             ::_exit(0);
     }
 }
@@ -84,19 +69,6 @@ void CloseAllBut(int a, int b) {
     for (int fd = 0; fd < 65536; ++fd)
         if (fd != a && fd != b)
             ::close(fd);
-}
-
-// The terminal's signals are the program's to answer (it stops the copy and ends the child); a plain kill
-// ends the child.
-void TakeChildSignals() {
-    struct sigaction action {};
-    sigemptyset(&action.sa_mask);
-    action.sa_handler = SIG_IGN;
-    for (int signal : {SIGINT, SIGHUP, SIGQUIT})
-        ::sigaction(signal, &action, nullptr);
-    action.sa_handler = SIG_DFL;
-    for (int signal : {SIGTERM, SIGPIPE})
-        ::sigaction(signal, &action, nullptr);
 }
 
 } // namespace
@@ -139,7 +111,7 @@ std::unique_ptr<TSectorReader> TSectorReader::Open(const QString& path, std::chr
     }
     const pid_t child = ::fork();
     if (child == 0) {
-        TakeChildSignals();
+        TakeReadingChildSignals();
         CloseAllBut(fd, pair[1]);
         ServeReads(fd, pair[1], static_cast<char*>(buffer));
     }
@@ -170,8 +142,7 @@ TSectorReader::~TSectorReader() {
         ::close(FSocket);
     else
         FSocket = -1;
-    const pid_t child = FChild;
-    std::thread([child] { ::waitpid(child, nullptr, 0); }).detach();
+    ReapWhenGone(FChild);
     ::munmap(FBuffer, size_t(kCapacity));
 }
 
@@ -188,7 +159,7 @@ TReadOutcome TSectorReader::Read(qint64 pos, qint64 bytes, char* into) {
     const qint64 whole = (bytes + TDiscRescue::kSector - 1) / TDiscRescue::kSector * TDiscRescue::kSector;
     TRequest request{pos, std::min({kCapacity, whole, FSize - pos})};
     int error = 0;
-    if (!Transfer(FSocket, &request, sizeof request, true)) {
+    if (!TransferAll(FSocket, &request, sizeof request, true)) {
         FLastError = errno ? errno : EPIPE;
         Abandon();
         return TReadOutcome::Gone;
@@ -211,7 +182,7 @@ TReadOutcome TSectorReader::Read(qint64 pos, qint64 bytes, char* into) {
             return TReadOutcome::Gone;
         }
     }
-    if (!Transfer(FSocket, &error, sizeof error, false)) {
+    if (!TransferAll(FSocket, &error, sizeof error, false)) {
         FLastError = EPIPE; // the reading child is gone
         Abandon();
         return FStop->load() ? TReadOutcome::Stopped : TReadOutcome::Gone;

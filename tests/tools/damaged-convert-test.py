@@ -74,6 +74,21 @@ def sync(path):
     return json.loads(out)
 
 
+def abort_connection(mount):
+    """Ends the FUSE connection of mount, whose reads are left waiting (a hung drive's), so that it unmounts."""
+    connections = '/sys/fs/fuse/connections'
+    if os.path.isdir(connections) and not os.listdir(connections):
+        subprocess.run(['mount', '-t', 'fusectl', 'none', connections], stderr=subprocess.DEVNULL)
+    for line in open('/proc/self/mountinfo'):
+        fields = line.split()
+        if fields[4] == mount:
+            try:
+                with open(os.path.join(connections, fields[2].split(':')[1], 'abort'), 'w') as f:
+                    f.write('1')
+            except OSError:
+                pass
+
+
 class Layer:
     """The image with chosen sectors unreadable, mounted until closed."""
 
@@ -93,12 +108,51 @@ class Layer:
         self.disc = os.path.join(mount, os.path.basename(image))
 
     def close(self):
-        subprocess.run(['fusermount3', '-u', self.mount], stderr=subprocess.DEVNULL)
+        if subprocess.run(['fusermount3', '-u', self.mount], stderr=subprocess.DEVNULL).returncode != 0:
+            abort_connection(self.mount)
+            subprocess.run(['fusermount3', '-u', '-z', self.mount], stderr=subprocess.DEVNULL)
         try:
             self.process.wait(10)
         except subprocess.TimeoutExpired:
             self.process.terminate()
-            self.process.wait()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired: # a thread of it waits out a failed read's delay
+                self.process.kill()
+                self.process.wait()
+
+
+def hung_drive(cli, image, base, stretches, program, tmp):
+    """A drive that never answers a read of a damaged part (a drive that hangs): the row fails once the read
+    timeout is out, naming where, and leaves nothing; the program ends without waiting for the read."""
+    first = stretches[0]
+    # MEncoder reads the disc itself, past the program's own looks at the disc: the last stretch lies where
+    # only stage one reads, and the program's copy takes stage one for stalled after 2 s.
+    cases = [('direct', cli, first, ['--engine', 'direct', '--pieces', '1']),
+             ('in pieces', cli, first, ['--engine', 'direct', '--pieces', '3']),
+             ('two stages', cli, first, ['--engine', 'two-stage']),
+             ('two stages, hung in stage one', os.path.join(program, 'velloric-cli'), stretches[-1],
+              ['--engine', 'two-stage'])]
+    for name, program_cli, (a, b), options in cases:
+        tag = name.replace(' ', '').replace(',', '')
+        layer = Layer(image, os.path.join(tmp, 'mnt-hung-' + tag), '%d-%d' % (base + a, base + b), delay=3600)
+        try:
+            out = os.path.join(tmp, 'out-hung-' + tag)
+            os.makedirs(out)
+            try:
+                run = subprocess.run([program_cli, 'convert', layer.disc, '--profile', 'H.264 AAC (MP4)', '--output',
+                                      out, '--work-dir', out, '--overwrite', 'overwrite', '--read-timeout', '2']
+                                     + options, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=150)
+            except subprocess.TimeoutExpired:
+                check(False, 'a hung drive, %s: the run did not end' % name)
+                continue
+            check(run.returncode == 1, 'a hung drive, %s: exit %d: %s' % (name, run.returncode, run.stderr))
+            told = 'the drive did not answer a read at sector ' in run.stderr and ' within 2 s' in run.stderr
+            check(told or ('hung in stage one' in name and 'stalled' in run.stderr),
+                  'a hung drive, %s: %s' % (name, run.stderr))
+            check(os.listdir(out) == [], 'a hung drive, %s leaves %s' % (name, os.listdir(out)))
+        finally:
+            layer.close()
 
 
 def main():
@@ -235,6 +289,7 @@ def main():
             check(os.listdir(out) == [], 'a disc gone leaves %s' % os.listdir(out))
         finally:
             layer.close()
+        hung_drive(cli, image, base, stretches, program, tmp)
     if failures:
         print('%d checks failed' % len(failures))
         return 1

@@ -150,7 +150,13 @@ void TEncoderSlot::Terminate() {
     FGroupEnded = true;
     if (FProcess && FProcess->state() != QProcess::NotRunning) {
         FProcess->kill();
-        FProcess->waitForFinished(5000);
+        // One that outlives SIGKILL waits in the kernel: a read the drive never answers. Nothing waits for
+        // it any longer (the process object would, when it goes): it is left to end with its read.
+        if (!FProcess->waitForFinished(5000) && FProcess->state() != QProcess::NotRunning) {
+            FProcess->disconnect();
+            FProcess->setParent(nullptr);
+            (void)FProcess.release();
+        }
     }
 }
 

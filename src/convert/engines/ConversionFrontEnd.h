@@ -1,6 +1,7 @@
 #pragma once
 
 #include "convert/encoders/ProgressTracker.h"
+#include "convert/stream/DamagedReads.h"
 #include "profiles/Preferences.h"
 
 #include <QString>
@@ -42,6 +43,8 @@ public:
     // True when the front end lists a run's notes and skipped files itself once the run is over; else they
     // end the run's closing message.
     virtual bool ListsRunReport() const { return false; }
+    // A row has ended with parts of the disc it could not read (told as rows end, on the run's thread).
+    virtual void RowDamaged(const TDamagedRow&) {}
     // The run is over (completed, with or without failures), before its closing message.
     virtual void RunEnded(const TRunResult&) {}
 };

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QThread>
 #include <algorithm>
 
 QString TRunServices::StageOneExe() const {
@@ -28,6 +29,11 @@ bool TRunServices::OpenStream(TDvdStreamReader& reader, const TTaskNode& item, Q
     // checks, so a damaged .IFO with a good .BUP is never handed to it. Messages name the disc itself.
     reader.ShowDiscAs(Context.DVDInformation.DiscPath);
     reader.SetReadPolicy(Choices.Reading);
+    // A read waited for on the window's thread leaves the window live; Stop ends the wait.
+    const bool windowThread =
+        QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+    reader.SetWaiting(windowThread ? std::function<void()>([this] { FrontEnd.PumpEvents(); }) : nullptr,
+                      &StopRequested);
     if (OpenRowStream(reader, DiscDevice(), item, Choices.Output, intoRange))
         return true;
     problem = reader.Encrypted() ? reader.ErrorText() : "The disc cannot be read: " + reader.ErrorText();
@@ -40,6 +46,7 @@ void TRunServices::AddDamage(const TTaskNode& item, const QString& output,
         return;
     const std::lock_guard lock(FLock);
     FDamage.push_back({&item, {QFileInfo(output).fileName(), stretches}});
+    FDamageUntold.push_back(FDamage.back().Row);
 }
 
 std::vector<TRunServices::TDamagedItem> TRunServices::Damage() const {
@@ -77,6 +84,7 @@ void TRunServices::ClearNotes() {
     const std::lock_guard lock(FLock);
     FNotes.clear();
     FDamage.clear();
+    FDamageUntold.clear();
 }
 
 void TRunServices::QueueReport(const QString& caption, const QString& text) {
@@ -86,10 +94,14 @@ void TRunServices::QueueReport(const QString& caption, const QString& text) {
 
 void TRunServices::ShowQueuedReports() {
     QList<std::pair<QString, QString>> reports;
+    std::vector<TDamagedRow> damaged;
     {
         const std::lock_guard lock(FLock);
         reports.swap(FReports);
+        damaged.swap(FDamageUntold);
     }
+    for (const TDamagedRow& row : damaged)
+        FrontEnd.RowDamaged(row);
     for (const auto& [caption, text] : reports)
         FrontEnd.ReportError(caption, text);
 }

@@ -69,7 +69,8 @@ public:
     };
     void AddDamage(const TTaskNode& item, const QString& output, const std::vector<TDamagedStretch>& stretches);
     std::vector<TDamagedItem> Damage() const;
-    // A message box a row on a thread of its own asks for, shown by the run between its waits.
+    // A message box a row on a thread of its own asks for, shown by the run between its waits; with it, the
+    // damaged rows that ended since, told to the front end.
     void QueueReport(const QString& caption, const QString& text);
     void ShowQueuedReports();
 
@@ -77,6 +78,7 @@ private:
     mutable std::mutex FLock;
     QStringList FNotes;
     std::vector<TDamagedItem> FDamage;
+    std::vector<TDamagedRow> FDamageUntold;
     QList<std::pair<QString, QString>> FReports;
 };
 

@@ -86,7 +86,7 @@ bool TStagesAtOnce::Run() {
             got = true;
             double position = 0;
             if (LastStageOnePosition(chunk, position)) {
-                lastPosition = position;
+                lastPosition = FReached = position;
                 oneWatch.Progress(position);
             }
             row.Progress.StageOneChunk(chunk, oneReads++);

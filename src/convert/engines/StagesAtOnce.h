@@ -14,6 +14,8 @@ public:
         : FJob(job), FStageTwo(stageTwo), FPipe(pipe) {}
     // Stage one is running and stage two started: until both have ended and the output is in place.
     bool Run();
+    // How far stage one reported it had read the range (seconds); -1 before it said.
+    double StageOneReached() const { return FReached; }
 
 private:
     // A stage two still waiting in open() for a writer that never came sees the end of its input instead.
@@ -22,4 +24,5 @@ private:
     TRowJob& FJob;
     TFinalEncoder& FStageTwo;
     QString FPipe;
+    double FReached = -1;
 };

@@ -85,7 +85,9 @@ TRowOutcome TTwoStageEngine::Convert(TRowJob& job) {
 
     // MEncoder reads the disc itself and would encode scrambled packs as they are: such a range is refused
     // before anything starts.
-    if (TDvdStreamReader reader; !FRun.OpenStream(reader, item, problem) && reader.Encrypted())
+    // A drive found not to answer is not handed to it either.
+    if (TDvdStreamReader reader;
+        !FRun.OpenStream(reader, item, problem) && (reader.Encrypted() || reader.DiscHung()))
         return TRowOutcome::Failed;
     problem.clear();
     const bool opened = RunPreparatoryPass(job, TitleOf(item).Number);
@@ -110,10 +112,17 @@ TRowOutcome TTwoStageEngine::Convert(TRowJob& job) {
     bool converted = false;
     if (FOverlap) {
         TFinalEncoder stageTwo(job);
-        if (StartStageTwo(job, stageTwo))
-            converted = TStagesAtOnce(job, stageTwo, CurrentWorkFile()).Run();
-        else
+        if (!StartStageTwo(job, stageTwo)) {
             job.Work.StageOne.Terminate(); // it waits for a reader that will not come
+        } else {
+            TStagesAtOnce stages(job, stageTwo, CurrentWorkFile());
+            converted = stages.Run();
+            // As below: a stage one that stopped short at a damaged part hands the row on.
+            if (const double reached = stages.StageOneReached();
+                !converted && !job.Cancelled() && reached < seconds - 1.5 &&
+                DamagedFrom(job, std::max(0.0, reached - 10)))
+                return HandToDirect(job);
+        }
     } else {
         const bool stageOneDone = RunStageOne(job);
         if (job.Cancelled())
@@ -123,10 +132,7 @@ TRowOutcome TTwoStageEngine::Convert(TRowJob& job) {
         if (const double reached = WorkFileShortAt(seconds);
             reached >= 0 && DamagedFrom(job, std::max(0.0, reached - 10))) {
             FWorkFile.Truncate();
-            job.Problem.clear();
-            job.AddNotes({item.OutputName + ": parts of the disc cannot be read, where " + kStageOne +
-                          " stops; the direct engine made the row, reading past them."});
-            return TDirectEngine(FRun).Convert(job);
+            return HandToDirect(job);
         }
         converted = stageOneDone && RunStageTwo(job);
     }
@@ -227,6 +233,13 @@ bool TTwoStageEngine::DamagedFrom(TRowJob& job, double intoRange) {
     }
     // Told to fail at damage, the reader stops at the first unreadable sector and says so.
     return !reader.Damage().empty() || (got < 0 && !FRun.Choices.Reading.SkipDamage);
+}
+
+TRowOutcome TTwoStageEngine::HandToDirect(TRowJob& job) {
+    job.Problem.clear();
+    job.AddNotes({job.Item.OutputName + ": parts of the disc cannot be read, where " + kStageOne +
+                  " stops; the direct engine made the row, reading past them."});
+    return TDirectEngine(FRun).Convert(job);
 }
 
 // Stage two writes to a file of its own beside the output and replaces the output only when it succeeded.

@@ -39,6 +39,7 @@ private:
     double WorkFileShortAt(double seconds) const;
     // Whether the row's range holds a part of the disc that cannot be read, from intoRange seconds on.
     bool DamagedFrom(TRowJob& job, double intoRange);
+    TRowOutcome HandToDirect(TRowJob& job);
     bool RunStageTwo(TRowJob& job);
 
     TRunServices& FRun;

@@ -112,6 +112,7 @@ void TConversionDriver::ReadChoices(const QString& profileName) {
     choices.Reading.Retries = saved.ReadRetries;
     choices.Reading.SkipDamage = SkipReadErrorsChoice.value_or(saved.SkipReadErrors);
     choices.Reading.MostSecondsLost = MostSecondsLostChoice.value_or(saved.MostSecondsLost);
+    choices.Reading.HungSeconds = ReadTimeoutChoice.value_or(choices.Reading.HungSeconds);
     choices.Output.KeepAllStreams =
         TIniFile(FContext.Paths.ProfilePath(profileName)).ReadBool("Main", "Keep Streams", false);
 }
@@ -290,6 +291,7 @@ TRunResult TConversionDriver::ConvertCheckedItems(const TRunSettings& settings) 
         TRowJob job = MakeJob(*item, FRow);
         job.Output = output;
         const TRowOutcome outcome = FEngine->Convert(job);
+        FServices.ShowQueuedReports();
         output = job.Output;
         switch (outcome) {
         case TRowOutcome::Cancelled:
@@ -369,6 +371,7 @@ TRunResult TConversionDriver::Complete(TRunResult result, const QString& outputD
         FEngine->EndRun();
     if (FState == Converting)
         FFrontEnd.HideHint();
+    FServices.ShowQueuedReports(); // the damaged rows not told yet
     result.Notes = FServices.Notes();
     MarkDamagedRows(result);
     result.Outcome = result.Failures.empty() ? TRunResult::Completed : TRunResult::CompletedWithFailures;

@@ -59,6 +59,7 @@ public:
     // "Read Errors": past an unreadable part of the disc (true), or the row fails there.
     std::optional<bool> SkipReadErrorsChoice;
     std::optional<double> MostSecondsLostChoice; // "Most Seconds Lost"
+    std::optional<double> ReadTimeoutChoice;     // seconds a read of the disc may take before it is given up
     // The cores Auto shares out among pieces and rows; 0: the machine's.
     int Cores = 0;
 

@@ -14,6 +14,7 @@ struct TReadPolicy {
     int Retries = 3;             // a failed read is tried again this often before it counts as damage
     bool SkipDamage = true;      // false: the first unreadable sector ends the reading
     double MostSecondsLost = 10; // more picture than this lost in a row: the reading ends
+    double HungSeconds = 60;     // a read the drive has not answered after this long ends the reading
 };
 
 // A stretch of the disc that could not be read.

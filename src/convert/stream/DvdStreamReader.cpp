@@ -6,17 +6,11 @@
 #include "dvd/InfoFileCheck.h"
 #include "dvd/ScrambledPacks.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <cerrno>
 #include <cmath>
-#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <poll.h>
-#include <unistd.h>
 
 #include <dvdread/dvd_reader.h>
 #include <dvdread/dvd_udf.h>
@@ -87,6 +81,7 @@ TDvdStreamReader::~TDvdStreamReader() {
 }
 
 void TDvdStreamReader::Close() {
+    FBounded.End(); // its reading child first: it reads the library's files
     FLib.reset();
     FPrefix.clear();
     FFirstPicturePts = -1;
@@ -103,9 +98,22 @@ void TDvdStreamReader::Close() {
     FDamageAt = -1;
 }
 
-bool TDvdStreamReader::ReadBlocks(uint32_t sector, int count, unsigned char* into) {
-    return FLib && FLib->Vobs && count > 0 &&
-           DVDReadBlocks(FLib->Vobs, int(sector), size_t(count), into) == count;
+bool TDvdStreamReader::ReadBlocks(uint32_t sector, int count, unsigned char* into) const {
+    if (!FLib || !FLib->Vobs)
+        return false;
+    dvd_file_t* vobs = FLib->Vobs;
+    return FBounded.Read([vobs](uint32_t at, int n, unsigned char* to) {
+        return DVDReadBlocks(vobs, int(at), size_t(n), to) == n;
+    }, sector, count, into);
+}
+
+// Whether the reading was ended while a read was waited for: the drive never answered it, or Stop.
+bool TDvdStreamReader::WaitEnded() {
+    if (FBounded.HungAt() >= 0)
+        FError = FWhere + HungReadText(FBounded.HungAt(), FBounded.Bound());
+    else if (FBounded.Stopped())
+        FError = FWhere + ": stopped";
+    return FBounded.HungAt() >= 0 || FBounded.Stopped();
 }
 
 bool TDvdStreamReader::Fail(const QString& text) {
@@ -137,6 +145,9 @@ bool TDvdStreamReader::Open(const QString& discPath, int title, int angle, doubl
     const QString unsafe = DiscFolderProblem(folder);
     if (!unsafe.isEmpty())
         return Fail(unsafe);
+    FBounded.SetDisc(folder);
+    if (const int64_t hung = TBoundedReads::HungSector(folder); hung >= 0)
+        return Fail(FWhere + HungReadText(hung, FBounded.Bound()));
 
     FLib = std::make_unique<TLibrary>();
     static const dvd_logger_cb logger = {&TLibrary::Log};
@@ -220,12 +231,15 @@ bool TDvdStreamReader::Open(const QString& discPath, int title, int angle, doubl
     const QByteArray vob =
         QStringLiteral("/VIDEO_TS/VTS_%1_1.VOB").arg(info.title_set_nr, 2, 10, QChar('0')).toLatin1();
     FReads.SectorBase = IsDiscFile(folder) ? UDFFindFile(FLib->Dvd, vob.constData(), &vobBytes) : 0;
+    FBounded.SetDisc(folder, FReads.SectorBase);
     FCell = 0;
     FPack = FCells.front().First;
     FRunLeft = 0;
     FIntoCellSeconds = FOffsetSeconds;
     FOffsetSeconds += LeadSeconds();
     ScanStreamIds();
+    if (WaitEnded())
+        return Fail(FError);
     // Scrambled packs would reach the encoder as garbage: such a range is refused here, before any encoder.
     if (FScrambled) {
         FLib->LastLog.clear();
@@ -276,7 +290,7 @@ bool TDvdStreamReader::VobuBefore(uint32_t& sector, double& leadSeconds) const {
     int64_t first = -1;
     bool found = false;
     for (uint32_t at = cell.First; at >= cell.First && at <= cell.Last;) {
-        if (DVDReadBlocks(FLib->Vobs, int(at), 1, pack) != 1 || !IsNavPack(pack))
+        if (!ReadBlocks(at, 1, pack) || !IsNavPack(pack))
             break;
         const pci_t pci = ReadPci(pack);
         dsi_t dsi;
@@ -301,41 +315,20 @@ bool TDvdStreamReader::ReadSpread(int spots, int packsEach,
                                   const std::function<void(const unsigned char*, int)>& visit) const {
     if (!FLib || !FLib->Vobs || spots < 1 || packsEach < 1)
         return false;
-    uint64_t total = 0;
+    std::vector<TSectorSpan> cells;
     for (const TCell& cell : FCells)
-        total += cell.Last - cell.First + 1;
-    // A place in the range counted in sectors becomes a sector of the cell that holds it.
-    const auto sectorAt = [this](uint64_t at, uint32_t& left) {
-        for (const TCell& cell : FCells) {
-            const uint32_t size = cell.Last - cell.First + 1;
-            if (at < size) {
-                left = uint32_t(size - at);
-                return uint32_t(cell.First + at);
-            }
-            at -= size;
-        }
-        left = 0;
-        return uint32_t(0);
-    };
+        cells.push_back({cell.First, cell.Last});
     std::vector<unsigned char> packs(size_t(packsEach) * kSector);
-    const bool whole = total <= uint64_t(spots) * uint64_t(packsEach);
-    const uint64_t places = whole ? (total + uint64_t(packsEach) - 1) / uint64_t(packsEach) : uint64_t(spots);
-    uint64_t visited = 0;
-    for (uint64_t k = 0; k < places; ++k) {
-        const uint64_t at = whole ? k * uint64_t(packsEach)
-                                  : (places > 1 ? k * (total - uint64_t(packsEach)) / (places - 1) : 0);
-        uint32_t left = 0;
-        const uint32_t first = sectorAt(at, left);
-        const int count = int(std::min<uint32_t>(left, uint32_t(packsEach)));
-        if (count <= 0)
-            continue;
+    bool visited = false;
+    for (const TSectorSpan& spot : SpreadSpots(cells, spots, packsEach)) {
+        const int count = int(spot.Last - spot.First + 1);
         // A spot that cannot be read (a damaged part of the disc) is left out of the look.
-        if (DVDReadBlocks(FLib->Vobs, int(first), size_t(count), packs.data()) != count)
+        if (!ReadBlocks(spot.First, count, packs.data()))
             continue;
         visit(packs.data(), count);
-        ++visited;
+        visited = true;
     }
-    return visited > 0;
+    return visited;
 }
 
 // Finds the next stretch of sectors to pass on: one VOBU where the cell starts with a navigation pack
@@ -480,6 +473,8 @@ double TDvdStreamReader::TitleTime(int64_t ptm, const TCell& cell, uint32_t sect
 // nothing of the range reads again.
 bool TDvdStreamReader::PassDamage(uint32_t bad, bool insideVobu) {
     FRunLeft = 0;
+    if (WaitEnded())
+        return false;
     if (FCell >= FRangeCells) { // the little read past the range's end: it ends here
         FCell = FCells.size();
         return false;
@@ -549,6 +544,8 @@ bool TDvdStreamReader::VobuStarts(std::vector<TVobuStart>& vobus) {
         for (uint32_t sector = cell.First; sector <= cell.Last;) {
             // An unreadable VOBU is left out: the search goes on at the next one that reads.
             if (!FReads.Read(sector, 1, nav)) {
+                if (WaitEnded())
+                    return false;
                 size_t span = 0;
                 if (!FReads.FindResume(sector, ahead, {{cell.First, cell.Last}}, span, sector))
                     break;

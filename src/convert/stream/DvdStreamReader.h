@@ -1,5 +1,6 @@
 #pragma once
 
+#include "convert/stream/BoundedReads.h"
 #include "convert/stream/DamagedReads.h"
 #include "convert/stream/TitleOutline.h"
 
@@ -34,6 +35,8 @@ public:
     void Close();
     QString ErrorText() const { return FError; }
     bool Encrypted() const { return FScrambled; } // Open refused the range: its packs are scrambled
+    // The disc has a read left unanswered (a drive that hangs): reading it again is of no use.
+    bool DiscHung() const { return TBoundedReads::HungSector(FDiscPath) >= 0; }
     // Messages name the disc as name instead of the path opened (a private view of the disc's folder).
     void ShowDiscAs(const QString& name) { FShownName = name; }
 
@@ -74,13 +77,20 @@ public:
 
     // Reads packsEach packs at each of spots places spread evenly over the range's cells (all of them, once,
     // when they are fewer) and hands each stretch to visit; the stream's own reading is not disturbed.
-    // False when a sector cannot be read.
+    // A spot that cannot be read is left out; false when none could be read.
     bool ReadSpread(int spots, int packsEach,
                     const std::function<void(const unsigned char* packs, int count)>& visit) const;
 
     // What a sector that cannot be read does: by default it is tried again, then the stream goes on at the
     // next VOBU that reads, and the stretch is noted in Damage(). Set before reading.
-    void SetReadPolicy(const TReadPolicy& policy) { FReads.SetPolicy(policy); }
+    void SetReadPolicy(const TReadPolicy& policy) {
+        FReads.SetPolicy(policy);
+        FBounded.SetBound(std::chrono::milliseconds(int64_t(policy.HungSeconds * 1000)));
+    }
+    // While a read is waited for: pump is called every few hundredths of a second, stop ends the wait.
+    void SetWaiting(std::function<void()> pump, const std::atomic<bool>* stop) {
+        FBounded.SetWaiting(std::move(pump), stop);
+    }
     // The stretches of the range passed over so far; read once the stream has ended.
     const std::vector<TDamagedStretch>& Damage() const { return FDamage; }
     // Where in the title (seconds) a damaged part is being read past now; -1 when none is. Any thread.
@@ -155,7 +165,9 @@ private:
     double FEndSeconds = 0;      // the range's end in the title
 
     // Reading past damage
-    bool ReadBlocks(uint32_t sector, int count, unsigned char* into);
+    bool ReadBlocks(uint32_t sector, int count, unsigned char* into) const;
+    bool WaitEnded();
+    mutable TBoundedReads FBounded; // declared before FReads, which reads through it
     TDamagedReads FReads{
         [this](uint32_t sector, int count, unsigned char* into) { return ReadBlocks(sector, count, into); }};
     std::vector<TDamagedStretch> FDamage;

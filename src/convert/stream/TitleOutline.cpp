@@ -94,3 +94,29 @@ std::vector<TAngleCell> AngleCells(const pgc_t& pgc, int angle) {
     }
     return cells;
 }
+
+std::vector<TSectorSpan> SpreadSpots(const std::vector<TSectorSpan>& cells, int spots, int packsEach) {
+    std::vector<TSectorSpan> found;
+    if (spots < 1 || packsEach < 1)
+        return found;
+    uint64_t total = 0;
+    for (const TSectorSpan& cell : cells)
+        total += cell.Last - cell.First + 1;
+    const uint64_t each = uint64_t(packsEach);
+    const bool whole = total <= uint64_t(spots) * each;
+    const uint64_t places = whole ? (total + each - 1) / each : uint64_t(spots);
+    for (uint64_t k = 0; k < places; ++k) {
+        uint64_t at = whole ? k * each : (places > 1 ? k * (total - each) / (places - 1) : 0);
+        // A place in the range counted in sectors becomes a sector of the cell that holds it.
+        for (const TSectorSpan& cell : cells) {
+            const uint64_t size = cell.Last - cell.First + 1;
+            if (at < size) {
+                const uint64_t count = std::min(size - at, each);
+                found.push_back({uint32_t(cell.First + at), uint32_t(cell.First + at + count - 1)});
+                break;
+            }
+            at -= size;
+        }
+    }
+    return found;
+}

@@ -41,3 +41,11 @@ double PlaybackSeconds(const dvd_time_t& time);
 // The stream id of the k-th DVD audio stream (numbered within its format) of a format code; -1 for a
 // format the program stream cannot carry.
 int AudioStreamIdOf(unsigned format, int stream);
+
+// A stretch of sectors, both ends included.
+struct TSectorSpan {
+    uint32_t First = 0, Last = 0;
+};
+// spots stretches of up to packsEach sectors spread evenly over cells (taken one after the other), or all
+// of them in stretches of packsEach when they hold no more than that.
+std::vector<TSectorSpan> SpreadSpots(const std::vector<TSectorSpan>& cells, int spots, int packsEach);
