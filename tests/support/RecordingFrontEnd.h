@@ -34,6 +34,9 @@ public:
         Messages << TMessage{"ask", caption, text};
         return Answers.isEmpty() ? false : Answers.takeFirst();
     }
+    void RowDamaged(const TDamagedRow& row) override {
+        Messages << TMessage{"damaged", row.Output, DamagedStretchNotes(row.Output, row.Stretches).join('\n')};
+    }
     void LockInterface() override { ++Locks; }
     void UnlockInterface() override { ++Unlocks; }
     void ShowProgressPanel(bool) override {}

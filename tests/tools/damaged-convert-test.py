@@ -108,15 +108,16 @@ class Layer:
         self.disc = os.path.join(mount, os.path.basename(image))
 
     def close(self):
-        if subprocess.run(['fusermount3', '-u', self.mount], stderr=subprocess.DEVNULL).returncode != 0:
+        hung = subprocess.run(['fusermount3', '-u', self.mount], stderr=subprocess.DEVNULL).returncode != 0
+        if hung: # a read is left waiting in it (a hung drive's)
             abort_connection(self.mount)
             subprocess.run(['fusermount3', '-u', '-z', self.mount], stderr=subprocess.DEVNULL)
         try:
-            self.process.wait(10)
+            self.process.wait(2 if hung else 10)
         except subprocess.TimeoutExpired:
             self.process.terminate()
             try:
-                self.process.wait(10)
+                self.process.wait(5)
             except subprocess.TimeoutExpired: # a thread of it waits out a failed read's delay
                 self.process.kill()
                 self.process.wait()
@@ -155,6 +156,25 @@ def hung_drive(cli, image, base, stretches, program, tmp):
             layer.close()
 
 
+def nothing_reads(cli, image, base, sectors, tmp):
+    """A title none of whose sectors reads: a clear failure after a bounded number of failed reads, not an hour
+    of retries on a drive that takes seconds over each; nothing is left."""
+    layer = Layer(image, os.path.join(tmp, 'mnt-nothing'), '%d+%d' % (base, sectors))
+    try:
+        out = os.path.join(tmp, 'out-nothing')
+        os.makedirs(out)
+        run = subprocess.run([cli, 'convert', layer.disc, '--profile', 'H.264 AAC (MP4)', '--output', out,
+                              '--work-dir', out, '--overwrite', 'overwrite', '--engine', 'direct', '--pieces', '1'],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=300)
+        failed = int(dict(line.split() for line in open(layer.stats))['failed_reads'])
+        check(run.returncode == 1, 'nothing reads: exit %d: %s' % (run.returncode, run.stderr))
+        check('of the picture could not be read' in run.stderr, 'nothing reads: %s' % run.stderr)
+        check(failed <= 150, 'nothing reads: %d failed reads' % failed)
+        check(os.listdir(out) == [], 'nothing reads leaves %s' % os.listdir(out))
+    finally:
+        layer.close()
+
+
 def main():
     disc, bindir = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     cli = os.path.join(bindir, 'velloric-cli')
@@ -183,7 +203,8 @@ def main():
                      ('direct, in pieces', 'H.264 AAC (MP4)', ['--engine', 'direct', '--pieces', '3']),
                      ('direct, AVI', 'AVI - MPEG-4 Xvid', ['--engine', 'direct', '--pieces', '1']),
                      ('direct, Keep Original', 'Keep Original (MKV)', ['--engine', 'direct']),
-                     ('two stages', 'H.264 AAC (MP4)', ['--engine', 'two-stage'])]
+                     ('two stages', 'H.264 AAC (MP4)', ['--engine', 'two-stage']),
+                     ('two stages at once', 'H.264 AAC (MKV)', ['--engine', 'two-stage', '--overlap'])]
             # The chapters of the disc as a healthy reading marks them.
             healthy = os.path.join(tmp, 'healthy')
             os.makedirs(healthy)
@@ -290,6 +311,7 @@ def main():
         finally:
             layer.close()
         hung_drive(cli, image, base, stretches, program, tmp)
+        nothing_reads(cli, image, base, os.path.getsize(vob) // SECTOR, tmp)
     if failures:
         print('%d checks failed' % len(failures))
         return 1

@@ -896,7 +896,13 @@ TEST_F(ConversionDriver, ADamagedRowIsToldAndMarkedUntilTheNextRun) {
     EXPECT_EQ(damaged.Damaged[0].Output, "Title02.mp4");
     ASSERT_EQ(damaged.Damaged[0].Stretches.size(), 1u);
     EXPECT_EQ(damaged.Damaged[0].Stretches[0].FirstSector, 1200u);
-    ASSERT_FALSE(FrontEnd.Messages.isEmpty());
+    // Told to the front end once, as the row ended, before the run's closing message.
+    ASSERT_GE(FrontEnd.Messages.size(), 2);
+    EXPECT_EQ(std::count_if(FrontEnd.Messages.begin(), FrontEnd.Messages.end(),
+                            [](const auto& m) { return m.Kind == "damaged"; }),
+              1);
+    EXPECT_EQ(FrontEnd.Messages[FrontEnd.Messages.size() - 2].Kind, "damaged");
+    EXPECT_TRUE(FrontEnd.Messages[FrontEnd.Messages.size() - 2].Text.contains("(sectors 1200-1244)"));
     const auto& told = FrontEnd.Messages.constLast();
     EXPECT_EQ(told.Caption, "Complete");
     EXPECT_TRUE(told.Text.contains("completed, but parts of the disc could not be read"))
