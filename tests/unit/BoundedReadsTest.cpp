@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <thread>
 #include <unistd.h>
 
@@ -23,8 +24,8 @@ TBoundedReads::TRead FakeDrive(const std::string& gate) {
             const uint32_t at = sector + uint32_t(i);
             if (at == 7)
                 return false;
-            while (at == 66 && ::access(gate.c_str(), F_OK) != 0)
-                ::usleep(10000);
+            for (int k = 0; at == 66 && k < 6000 && ::access(gate.c_str(), F_OK) != 0; ++k)
+                ::usleep(10000); // a minute at most: a child is never left behind for long
             std::memcpy(into + size_t(i) * 2048, &at, sizeof at);
         }
         return true;
@@ -109,5 +110,30 @@ TEST(BoundedReads, StopEndsAWaitWithoutTakingTheDiscForHung) {
     EXPECT_EQ(reads.HungAt(), -1);
     EXPECT_EQ(TBoundedReads::HungSector("/disc/stop"), -1);
     { const int made = ::open(gate.c_str(), O_CREAT | O_WRONLY, 0600); ::close(made); }
+    ::unlink(gate.c_str());
+}
+
+// A child left in a read holds none of the program's pipes: an encoder reading one would wait for its end
+// for as long as the drive holds the read.
+TEST(BoundedReads, AChildLeftInAReadHoldsNoPipeOfTheProgram) {
+    const std::string gate = GatePath("pipe");
+    ::unlink(gate.c_str());
+    int pipe[2];
+    ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+    TBoundedReads reads;
+    reads.SetDisc("/disc/pipe");
+    reads.SetBound(200ms);
+    std::vector<unsigned char> packs(2048);
+    EXPECT_FALSE(reads.Read(FakeDrive(gate), 66, 1, packs.data()));
+    ASSERT_GE(reads.HungAt(), 0);
+    ::close(pipe[1]);
+    pollfd end{pipe[0], POLLIN, 0};
+    EXPECT_EQ(::poll(&end, 1, 10000), 1); // its end is seen while the child still waits
+    char byte = 0;
+    EXPECT_EQ(::read(pipe[0], &byte, 1), 0);
+    ::close(pipe[0]);
+    { const int made = ::open(gate.c_str(), O_CREAT | O_WRONLY, 0600); ::close(made); }
+    for (int k = 0; k < 500 && TBoundedReads::HungSector("/disc/pipe") >= 0; ++k)
+        std::this_thread::sleep_for(10ms);
     ::unlink(gate.c_str());
 }
