@@ -28,11 +28,12 @@ struct TRequest {
     int32_t Count;
 };
 
-// The discs with a read left unanswered, and that read's sector.
+// The discs with a read left unanswered, and that read's sector. Never destroyed: a child's read may come
+// back while the program ends, and its reaping thread still looks here.
 std::mutex HungGuard;
 std::map<QString, int64_t>& HungDiscs() {
-    static std::map<QString, int64_t> discs;
-    return discs;
+    static auto* discs = new std::map<QString, int64_t>;
+    return *discs;
 }
 
 // In the child: the pipes and sockets it took over from the program are closed, so that none is held open
