@@ -13,6 +13,8 @@
 #include "dvd/DiscLoader.h"
 #include "dvd/DvdAccess.h"
 #include "dvd/IfoReader.h"
+#include "convert/encoders/CommandLine.h"
+#include "convert/pictures/FieldChoice.h"
 #include "profiles/ArgumentBuilder.h"
 #include "profiles/ProfileModel.h"
 
@@ -101,7 +103,15 @@ int Args(const QStringList& args) {
         return Fail(path + ": " + load.Error);
     TMencOutputSettings settings;
     std::printf("%s\n", qPrintable(BuildStageOneArgs(path, grids, settings)));
-    std::printf("%s\n", qPrintable(BuildStageTwoArgs(path, grids)));
+    const QString stageTwo = BuildStageTwoArgs(path, grids);
+    std::printf("%s\n", qPrintable(stageTwo));
+    // No encoder takes "-vf auto": what it stands for is said beside the arguments, which stay as they are.
+    if (AsksForAutoFields(SplitCommandLine(stageTwo)))
+        std::fputs("Note: \"-vf auto\" is decided for each row as it is converted, from the row's pictures: bwdif "
+                   "for interlaced pictures; fieldmatch, bwdif and decimate for film woven into interlaced "
+                   "pictures; fps=24000/1001 for film flagged for pulldown; nothing for progressive pictures. "
+                   "'velloric-cli convert ... --dry-run' prints each row's own.\n",
+                   stderr);
     return ExitOk;
 }
 

@@ -36,6 +36,7 @@ TEST(CliProfiles, ArgsPrintsBothTextsOfTheSavedChoices) {
     EXPECT_EQ(run.Out,
               " -ovc lavc -lavcopts vcodec=mpeg4:vbitrate=800:mbd=2:autoaspect -oac mp3lame -lameopts "
               "vbr=2:q=5 -channels 2 -srate  -af volume=10:0\n -aspect 4:3 -b 800\n");
+    EXPECT_FALSE(run.Err.contains("-vf auto")) << run.Err.toStdString();
 
     run = Cli({"args", "H.264 AAC (MKV)"});
     ASSERT_EQ(run.ExitCode, 0);
@@ -43,6 +44,9 @@ TEST(CliProfiles, ArgsPrintsBothTextsOfTheSavedChoices) {
     EXPECT_TRUE(run.Out.endsWith(" -vcodec libx264 -b 1600000 -acodec aac -ab 128000 -ar 44100 -ac 2 -vf auto "
                                  "-preset veryfast\n"))
         << run.Out.toStdString();
+    // No encoder takes it: what it stands for is said.
+    EXPECT_TRUE(run.Err.contains("\"-vf auto\" is decided for each row as it is converted")) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains("bwdif for interlaced pictures")) << run.Err.toStdString();
 
     run = Cli({"args", "No Such Profile"});
     EXPECT_EQ(run.ExitCode, 2);
