@@ -77,8 +77,8 @@ void CloseStreamsBut(int keep) {
         TRequest request{};
         if (!TransferAll(socket, &request, sizeof request, false))
             ::_exit(0);
-        int32_t read_ = read(request.Sector, request.Count, buffer) ? 1 : 0;
-        if (!TransferAll(socket, &read_, sizeof read_, true))
+        int32_t answer = read(request.Sector, request.Count, buffer) ? 1 : 0;
+        if (!TransferAll(socket, &answer, sizeof answer, true))
             ::_exit(0);
     }
 }
@@ -121,7 +121,7 @@ bool TBoundedReads::Start(const TRead& read) {
 
 void TBoundedReads::End() {
     if (FChild > 0) {
-        // An idle child ends as its socket closes; one left in a read was killed, and goes with the read.
+        // An idle child ends as its socket closes (one left in a read was given up before: GiveUp).
         ::close(FSocket);
         ::munmap(FBuffer, kBufferBytes);
         ReapWhenGone(FChild);

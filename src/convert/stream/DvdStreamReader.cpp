@@ -145,7 +145,6 @@ bool TDvdStreamReader::Open(const QString& discPath, int title, int angle, doubl
     const QString unsafe = DiscFolderProblem(folder);
     if (!unsafe.isEmpty())
         return Fail(unsafe);
-    FBounded.SetDisc(folder);
     if (const int64_t hung = TBoundedReads::HungSector(folder); hung >= 0)
         return Fail(FWhere + HungReadText(hung, FBounded.Bound()));
 
