@@ -11,6 +11,7 @@ exit code is 4. --read-errors fail names the first stretch and leaves nothing.
 import json
 import os
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -154,6 +155,30 @@ def hung_drive(cli, image, base, stretches, program, tmp):
             check(os.listdir(out) == [], 'a hung drive, %s leaves %s' % (name, os.listdir(out)))
         finally:
             layer.close()
+
+
+def stopped_in_a_hung_read(cli, image, base, stretches, tmp):
+    """Ctrl+C while a read is left waiting: the run stops at once, as stopped (130), and leaves nothing."""
+    a, b = stretches[0]
+    layer = Layer(image, os.path.join(tmp, 'mnt-hung-stop'), '%d-%d' % (base + a, base + b), delay=3600)
+    try:
+        out = os.path.join(tmp, 'out-hung-stop')
+        os.makedirs(out)
+        run = subprocess.Popen([cli, 'convert', layer.disc, '--profile', 'H.264 AAC (MP4)', '--output', out,
+                                '--work-dir', out, '--overwrite', 'overwrite', '--engine', 'direct', '--pieces', '1'],
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        time.sleep(3)
+        run.send_signal(signal.SIGINT)
+        try:
+            _, errors = run.communicate(timeout=60)
+        except subprocess.TimeoutExpired:
+            run.kill()
+            _, errors = run.communicate()
+        check(run.returncode == 130, 'Ctrl+C in a hung read: exit %d: %s' % (run.returncode, errors))
+        check('failed' not in errors, 'Ctrl+C in a hung read: %s' % errors)
+        check(os.listdir(out) == [], 'Ctrl+C in a hung read leaves %s' % os.listdir(out))
+    finally:
+        layer.close()
 
 
 def nothing_reads(cli, image, base, sectors, tmp):
@@ -312,6 +337,7 @@ def main():
             layer.close()
         hung_drive(cli, image, base, stretches, program, tmp)
         nothing_reads(cli, image, base, os.path.getsize(vob) // SECTOR, tmp)
+        stopped_in_a_hung_read(cli, image, base, stretches, tmp)
     if failures:
         print('%d checks failed' % len(failures))
         return 1

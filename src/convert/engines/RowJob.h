@@ -100,6 +100,11 @@ struct TRowJob {
     bool OwnThread = false; // a row side by side, on a thread of its own
 
     bool Cancelled() const { return Run.StopRequested; }
+    // What the row came to: one whose engine gave up because Stop ended a wait (a read of the disc) was
+    // stopped, not failed.
+    TRowOutcome Settled(TRowOutcome outcome) const {
+        return outcome == TRowOutcome::Failed && Cancelled() ? TRowOutcome::Cancelled : outcome;
+    }
     // Handles pending events: the window's on the run's thread, the row's own encoders' on a row's thread.
     void Pump();
     // The figures and the hint: from the run's thread; a row on its own thread has them gathered by the run.

@@ -290,7 +290,7 @@ TRunResult TConversionDriver::ConvertCheckedItems(const TRunSettings& settings) 
             QFileInfo::exists(output) || FFrontEnd.OverwritePolicy() == TPreferences::Overwrite;
         TRowJob job = MakeJob(*item, FRow);
         job.Output = output;
-        const TRowOutcome outcome = FEngine->Convert(job);
+        const TRowOutcome outcome = job.Settled(FEngine->Convert(job));
         FServices.ShowQueuedReports();
         output = job.Output;
         switch (outcome) {

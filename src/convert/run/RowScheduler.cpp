@@ -80,7 +80,7 @@ TRunResult TRowScheduler::Run(const std::vector<TTaskNode*>& items, int rowsAtOn
         job.Output = output;
         job.OwnThread = true;
         row.Thread.reset(QThread::create([this, &row, &endLock, &rowEnded, job]() mutable {
-            row.Outcome = FEngine.Convert(job);
+            row.Outcome = job.Settled(FEngine.Convert(job));
             row.Output = job.Output;
             row.Problem = job.Problem;
             {
