@@ -3,6 +3,7 @@
 #include "dvd/DiscSource.h"
 
 #include "tasks/AppContext.h"
+#include "tasks/RowRange.h"
 #include "tasks/TaskListModel.h"
 #include "tasks/TimeText.h"
 #include "convert/run/ConversionDriver.h"
@@ -48,8 +49,9 @@ const char* const kConvertUsage =
     "    --prefix TEXT          output name prefix\n"
     "    --overwrite ask|overwrite|rename   what to do with an existing output file (ask: on the\n"
     "                           terminal; without one, give overwrite or rename)\n"
-    "    --engine two-stage|direct   the conversion engine (default: the saved one): two stages\n"
-    "                           through a work file, or the disc's stream fed into one FFmpeg\n"
+    "    --engine direct|two-stage   the conversion engine (default: the saved one, else direct):\n"
+    "                           the disc's stream fed into one FFmpeg, or two stages through a\n"
+    "                           work file\n"
     "    --overlap              run both stages at once, the work file a named pipe\n"
     "    --pieces N|auto        the direct engine makes a long row in N pieces side by side\n"
     "                           (auto: one per core; 1: one pass; default: the saved choice)\n"
@@ -419,7 +421,11 @@ void SelectRows(TTaskListModel& tasks, const TOptions& o) {
             const QString endText = o.End.isEmpty() ? row->FullEndText : o.End;
             const double start = o.Start.isEmpty() ? row->FullStart : TimeTextToSeconds(o.Start);
             const double end = o.End.isEmpty() ? row->FullEnd : TimeTextToSeconds(o.End);
-            if (start < row->FullStart || end > row->FullEnd || start >= end)
+            // The row's cells may begin a little before the whole second it shows, or end a little after.
+            const TRowRange cells = row->ExactEnd > row->ExactStart ? TRowRange{row->ExactStart, row->ExactEnd}
+                                                                     : TRowRange{row->FullStart, row->FullEnd};
+            if (start < std::min(row->FullStart, cells.Start) || end > std::max(row->FullEnd, cells.End) ||
+                start >= end)
                 throw TBadInput{QStringLiteral("the range %1 to %2 is not within %3 (%4 to %5)")
                                     .arg(startText, endText, row->OutputName, row->FullStartText,
                                          row->FullEndText)};
@@ -538,6 +544,9 @@ int RunConvertCommand(const QStringList& args, const QString& programDir) {
                         "standard input is not a terminal: give --overwrite overwrite or --overwrite rename"};
 
         if (o.DryRun) {
+            if (o.Engine.isEmpty())
+                for (const QString& note : prefs.Notes)
+                    std::printf("# Note: %s\n", qPrintable(note));
             for (const TItemCommands& item : driver.Plan(settings)) {
                 std::printf("# %s\n", qPrintable(item.OutputPath));
                 if (!item.StageOne.isEmpty())

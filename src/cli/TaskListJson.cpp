@@ -1,9 +1,11 @@
 #include "TaskListJson.h"
 
 #include "tasks/AppContext.h"
+#include "tasks/RowRange.h"
 #include "tasks/TaskListModel.h"
 
 #include <QJsonArray>
+#include <cmath>
 
 namespace {
 
@@ -13,6 +15,10 @@ QJsonObject RowJson(const TTaskListModel& tasks, const TTaskNode& node) {
     row["displayText"] = node.DisplayText;
     row["start"] = tasks.CellText(node, TTaskListModel::ColStart);
     row["end"] = tasks.CellText(node, TTaskListModel::ColEnd);
+    // Where the row's pictures begin and end, to the millisecond: the texts are whole seconds.
+    const TRowRange exact = RangeOf(node);
+    row["startSeconds"] = std::round(exact.Start * 1000) / 1000;
+    row["endSeconds"] = std::round(exact.End * 1000) / 1000;
     row["outputName"] = node.OutputName;
     row["checked"] = node.Checked != 0;
     return row;

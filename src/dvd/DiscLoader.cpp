@@ -181,6 +181,7 @@ std::unique_ptr<TTaskNode> MakeTitleRow(int number, const QString& name, const T
     }
     SetRange(*row, 0, length);
     row->FullLength = row->FullEnd - row->FullStart;
+    row->ExactEnd = chain && !chain->ProgramSeconds.empty() ? chain->ProgramSeconds.back() : row->FullEnd;
     return row;
 }
 
@@ -196,6 +197,12 @@ std::unique_ptr<TTaskNode> MakeChapterRow(int titleNumber, const TProgramChain& 
     const double start = Whole(TimeTextToSeconds(QString::fromStdString(chain.ChapterStarts[size_t(j)])));
     const double end = start + TimeTextToSeconds(QString::fromStdString(chain.ChapterDurations[size_t(j)]));
     SetRange(*row, start, Whole(end));
+    // The programs' cells tell where the chapter's pictures begin and end; a table whose cells are out of
+    // order tells nothing, and the listed times stand.
+    const std::vector<double>& at = chain.ProgramSeconds;
+    const bool told = at.size() == size_t(chain.ProgramCount) + 1;
+    row->ExactStart = told ? at[size_t(j)] : row->FullStart;
+    row->ExactEnd = told ? at[size_t(j) + 1] : row->FullEnd;
     return row;
 }
 
@@ -283,9 +290,14 @@ TLoadResult LoadDisc(const QString& path, TAppContext& context, TTaskListModel& 
         row->SameAs = relations[size_t(i)].SameAs;
         row->PlaysTitles = relations[size_t(i)].PlaysTitles;
         TTaskNode* title = tasks.AddTitle(std::move(row));
-        if (chain)
+        if (chain) {
             for (int j = 0; j < chain->ProgramCount; ++j)
                 tasks.AddChapter(title, MakeChapterRow(number, *chain, j));
+            if (chain->ProgramCount > 0 && chain->ProgramSeconds.empty())
+                result.Notes << QStringLiteral("%1: the disc's table gives the cells of its chapters out of order, "
+                                               "so its chapters are converted by the times listed")
+                                    .arg(name);
+        }
     }
     return result;
 }

@@ -1,5 +1,7 @@
 #include "IfoReader.h"
 
+#include "CellTimes.h"
+
 #include <QFile>
 #include <array>
 #include <cstdio>
@@ -193,6 +195,26 @@ std::vector<TCellSectors> ReadCellSectors(TIfoStream& in, qint64 table, unsigned
     return cells;
 }
 
+// The times of the cells, for the programs' exact starts; nothing when the table is cut short.
+std::vector<double> ReadProgramSeconds(TIfoStream& in, qint64 table, unsigned count,
+                                       const std::vector<uint8_t>& programMap) {
+    std::vector<TCellTime> cells;
+    try {
+        for (unsigned k = 0; k < count; ++k) {
+            in.Seek(table + 24 * qint64(k));
+            const unsigned flags = in.Read(1);
+            in.Skip(3);
+            uint8_t time[4];
+            in.ReadBytes(time, 4);
+            const unsigned mode = flags >> 6, type = (flags >> 4) & 3;
+            cells.push_back({CellSeconds(time[0], time[1], time[2], time[3]), type == 1 && mode == 1, mode == 3});
+        }
+    } catch (const std::out_of_range&) {
+        return {};
+    }
+    return ProgramSeconds(cells, programMap);
+}
+
 TProgramChain ReadChain(TIfoStream& in, qint64 q, const TVTS_VOBS& vobs) {
     TProgramChain c;
     in.Seek(q + 2);
@@ -240,6 +262,7 @@ TProgramChain ReadChain(TIfoStream& in, qint64 q, const TVTS_VOBS& vobs) {
         elapsed += duration;
     }
     c.CellSectors = ReadCellSectors(in, q + cellOffset, c.CellCount);
+    c.ProgramSeconds = ReadProgramSeconds(in, q + cellOffset, c.CellCount, c.ProgramMap);
     return c;
 }
 

@@ -47,6 +47,9 @@ struct TProgramChain {
     std::vector<bool> AudioEnabled;
     std::vector<bool> SubtitleEnabled;
     std::vector<TCellSectors> CellSectors; // every cell in playing order; empty when the table is unreadable
+    // Each program's start by its cells, seconds from the chain's start, and last the chain's end; empty when
+    // the table cannot tell (its programs' cells out of order, the table cut short).
+    std::vector<double> ProgramSeconds;
 };
 
 struct TVTS_PGCI {

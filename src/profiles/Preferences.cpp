@@ -35,10 +35,13 @@ TPreferences ReadValues(const TIni& ini, const QString& section, const TDefaultF
     const bool ask = ini.ReadBool(section, "Ask", true);
     const bool overwrite = ini.ReadBool(section, "Overwrite", false);
     p.Policy = overwrite ? TPreferences::Overwrite : ask ? TPreferences::Ask : TPreferences::Rename;
-    p.Engine =
-        ini.ReadString(section, "Engine", kEngineTwoStages).compare(kEngineDirect, Qt::CaseInsensitive) == 0
-            ? TPreferences::Direct
-            : TPreferences::TwoStages;
+    const QString engine = ini.ReadString(section, "Engine", kEngineDirect).trimmed();
+    if (engine.compare(kEngineTwoStages, Qt::CaseInsensitive) == 0)
+        p.Engine = TPreferences::TwoStages;
+    else if (!engine.isEmpty() && engine.compare(kEngineDirect, Qt::CaseInsensitive) != 0)
+        p.Notes << QStringLiteral("Preferences.ini names an engine this program does not have (Engine=%1): "
+                                  "the %2 engine is used; the Settings dialog saves another choice")
+                       .arg(engine, kEngineDirect);
     p.OverlapStages = ini.ReadBool(section, "Overlap Stages", false);
     p.ChapterMarks = ini.ReadBool(section, "Chapter Marks", true);
     p.ParallelRows = std::max(0, ParallelRowsOf(ini.ReadString(section, "Parallel Rows", kParallelRowsAuto)));

@@ -1,13 +1,14 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 struct TParamGrids;
 
 // The General page of the Settings dialog as "Preferences.ini" keeps it.
 struct TPreferences {
     enum TOverwritePolicy { Ask, Overwrite, Rename };
-    enum TEngine { TwoStages, Direct };
+    enum TEngine { Direct, TwoStages };
 
     QString OutputPath;
     QString WorkDir;
@@ -16,7 +17,7 @@ struct TPreferences {
     bool AutoExit = false;
     bool AutoTurnOff = false;
     TOverwritePolicy Policy = Ask;
-    TEngine Engine = TwoStages; // "Engine": "Two stages" or "Direct"
+    TEngine Engine = Direct; // "Engine": "Direct" or "Two stages"
     bool OverlapStages = false; // stage two reads the work file while stage one writes it
     bool ChapterMarks = true;   // "Chapter Marks": outputs carry the disc's chapters
     int ParallelRows = 0;       // "Parallel Rows": rows the direct engine converts at once; 0 is "Auto"
@@ -24,11 +25,13 @@ struct TPreferences {
     int ReadRetries = 3;        // "Read Retries": how often a failed read of the disc is tried again
     bool SkipReadErrors = true; // "Read Errors": "Skip" reads on past an unreadable part, "Fail" ends the row
     double MostSecondsLost = 10; // "Most Seconds Lost": a row that loses more of its picture fails
+
+    QStringList Notes; // what the file holds that could not be taken, and what stands in its place
 };
 
-// The texts of key "Engine".
-inline const QString kEngineTwoStages = QStringLiteral("Two stages");
+// The texts of key "Engine", in the order the Settings dialog lists them.
 inline const QString kEngineDirect = QStringLiteral("Direct");
+inline const QString kEngineTwoStages = QStringLiteral("Two stages");
 inline const QString kParallelRowsAuto = QStringLiteral("Auto");
 inline const QString kPiecesAuto = QStringLiteral("Auto");
 inline const QString kReadErrorsSkip = QStringLiteral("Skip");

@@ -31,6 +31,10 @@ struct TTaskNode {
     double CurEnd = 0;
     QString CurStartText;
     QString CurEndText;
+    // Where the row's cells begin and end, seconds from the title's start, to the picture (the listed times
+    // when the disc's table cannot tell; both 0 when nothing says).
+    double ExactStart = 0;
+    double ExactEnd = 0;
     QString OutputName;
     QString DamageText; // after a run: the parts of the disc its output lacks, as they could not be read
     int ImageIndex = 0;

@@ -155,14 +155,15 @@ TEST_F(CliConvert, AnNtscDisc) {
 }
 
 TEST_F(CliConvert, ProgressAsJson) {
-    const TRun run = Convert(Disc, {"--chapter", "1:1", "--progress", "json"});
+    // A row long enough that the encoder reports on its way (every half second).
+    const TRun run = Convert(Disc, {"--title", "1", "--progress", "json"});
     ASSERT_CONVERTED(run);
     const QList<QByteArray> lines = run.Out.trimmed().split('\n');
     ASSERT_GT(lines.size(), 3);
     const QJsonObject last = QJsonDocument::fromJson(lines.last()).object();
     EXPECT_EQ(last["total"].toInt(), 100);
     EXPECT_EQ(last["current"].toInt(), 100);
-    EXPECT_EQ(last["frames"].toString(), "150 / 150");
+    EXPECT_EQ(last["frames"].toString(), "600 / 600");
     bool halfway = false;
     for (const QByteArray& line : lines) {
         const int current = QJsonDocument::fromJson(line).object()["current"].toInt();
@@ -350,10 +351,10 @@ TEST_F(CliConvert, AFullFilesystemFailsTheItemAndTouchesNoExistingFile) {
         QStringList More;
     };
     for (const Case& c :
-         {Case{true, "1m", "There is not enough free space in the work folder"},
+         {Case{true, "1m", "There is not enough free space in the work folder", {"--engine", "two-stage"}},
           // Room enough to try: the encoder's writes fail, it still exits with success, and the lengths tell.
-          Case{true, "3m", "The output is incomplete: its video is "},
-          Case{false, "3m", "Stage two (FFmpeg) exited with code"},
+          Case{true, "3m", "The output is incomplete: its video is ", {"--engine", "two-stage"}},
+          Case{false, "3m", "Stage two (FFmpeg) exited with code", {"--engine", "two-stage"}},
           // Room for the pieces and the audio beside the output, not for the file they are joined into.
           Case{false,
                "6m",
@@ -392,7 +393,7 @@ TEST_F(CliConvert, OverlappedStagesRunOneAfterTheOtherWhereNoPipeCanBeMade) {
     TSmallFilesystem fat(Work, "64M", "vfat");
     if (!fat.Mounted())
         GTEST_SKIP() << "cannot mount a FAT filesystem here";
-    const TRun run = Convert(Disc, {"--chapter", "1:2", "--overlap"});
+    const TRun run = Convert(Disc, {"--chapter", "1:2", "--engine", "two-stage", "--overlap"});
     ASSERT_CONVERTED(run);
     EXPECT_TRUE((run.Out + run.Err).contains("The stages ran one after the other: no named pipe can be made"))
         << run.Out.toStdString() << run.Err.toStdString();
@@ -434,7 +435,8 @@ TEST_F(CliConvert, ARelativeWorkFolderIsTakenFromTheCurrentFolder) {
     p.setWorkingDirectory(here);
     p.start(
         ProgramBinDir() + "/velloric-cli",
-        ConvertArguments(Disc, {"--title", "1", "--end", "00:00:02", "--work-dir", "rel work", "--dry-run"}));
+        ConvertArguments(Disc, {"--title", "1", "--end", "00:00:02", "--work-dir", "rel work", "--engine",
+                                "two-stage", "--dry-run"}));
     TRun run = Finish(p);
     ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
     EXPECT_TRUE(run.Out.contains(" -o '" + (here + "/rel work/temp-").toUtf8())) << run.Out.toStdString();
@@ -604,7 +606,7 @@ TEST_F(CliConvert, BadArgumentsAndDryRun) {
     TRun run = Convert(Root->filePath("nothing here"), {});
     EXPECT_EQ(run.ExitCode, 2);
 
-    run = Convert(Disc, {"--chapter", "3:1", "--subtitle", "0", "--dry-run"});
+    run = Convert(Disc, {"--chapter", "3:1", "--subtitle", "0", "--engine", "two-stage", "--dry-run"});
     ASSERT_EQ(run.ExitCode, 0);
     const QStringList lines = QString::fromUtf8(run.Out).split('\n');
     EXPECT_EQ(lines[0], "# " + Output + "Title03-Chapter01.mp4");
@@ -615,7 +617,8 @@ TEST_F(CliConvert, BadArgumentsAndDryRun) {
     // A range typed with fractions of a second is converted as typed: stage one reads from the VOBU that
     // starts at 5.4 s (sector 295) to a second past the end, and stage two cuts the lead (0.1 s and the two
     // pictures MEncoder adds) and the length.
-    run = Convert(Disc, {"--title", "1", "--start", "00:00:05.5", "--end", "00:00:10.25", "--dry-run"});
+    run = Convert(Disc, {"--title", "1", "--start", "00:00:05.5", "--end", "00:00:10.25", "--engine", "two-stage",
+                         "--dry-run"});
     ASSERT_EQ(run.ExitCode, 0);
     EXPECT_TRUE(run.Out.contains(" -sb 604160 -endpos 5.930 ")) << run.Out.toStdString();
     EXPECT_TRUE(run.Out.contains(" -ss 0.180 -t 4.750 ")) << run.Out.toStdString();

@@ -106,7 +106,8 @@ TEST_F(CliStop, AKilledRunTakesItsEncodersAlongAndTheNextRunClearsWhatItLeft) {
     QProcess p;
     Prepare(p);
     p.start(ProgramBinDir() + "/velloric-cli",
-            Arguments({"--title", "1", "--profile", "WebM - VP8 Vorbis", "--progress", "json"}));
+            Arguments({"--title", "1", "--profile", "WebM - VP8 Vorbis", "--engine", "two-stage", "--progress",
+                       "json"}));
     ASSERT_TRUE(p.waitForStarted());
     QByteArray seen; // past 50 % the run is in stage two: work file and partial output both exist
     ASSERT_TRUE(WaitForProgress(p, 60, seen)) << seen.toStdString();

@@ -43,8 +43,13 @@ out=$root/out
 mkdir -p "$out" "$HOME/.config/velloric"
 # The settings are read from the config folder: the output folder comes from there.
 printf '[Main]\r\nOutput Path=%s/\r\nAsk=0\r\nOverwrite=1\r\n' "$out" >"$HOME/.config/velloric/Preferences.ini"
-# The work file must go to the cache folder: watch for it while the conversion runs.
-"$cli" convert "$disc" --chapter 1:1 >"$root/convert.log" 2>&1 &
+# Without a saved engine the direct one converts: one encoder, FFmpeg, reading the disc's stream.
+plan=$("$cli" convert "$disc" --chapter 1:1 --dry-run) || fail "dry run exited non-zero"
+commands=$(grep -v '^#' <<<"$plan")
+[ "$(wc -l <<<"$commands")" = 1 ] && grep -q 'wmaspi.dll .*-i pipe:0 ' <<<"$commands" ||
+  fail "a fresh install does not plan the direct engine: $plan"
+# The two stages' work file must go to the cache folder: watch for it while the conversion runs.
+"$cli" convert "$disc" --chapter 1:1 --engine two-stage >"$root/convert.log" 2>&1 &
 pid=$!
 seen_work=0
 while kill -0 "$pid" 2>/dev/null; do

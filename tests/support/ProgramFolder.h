@@ -28,5 +28,11 @@ struct TProgramFolder {
             QFile::link(target, Path + name);
         }
         qputenv("FAKE_LOG", (Path + "encoders.log").toLocal8Bit());
+        // The stand-in encoders act out the two stages; a test of the direct engine chooses it.
+        if (encoders == Fake) {
+            QFile prefs(Path + "Preferences.ini");
+            if (prefs.open(QIODevice::WriteOnly))
+                prefs.write("[Main]\r\nEngine=Two stages\r\n");
+        }
     }
 };

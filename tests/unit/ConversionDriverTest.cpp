@@ -80,6 +80,8 @@ protected:
         Settings.OutputDirText = Output;
         Settings.ProfileName = "Test";
         LoadProfileRows(ProfilePath(ProgramDir, "Test"), Settings.Grids);
+        // Most cases here follow the two stages and their work file; the direct engine's choose it.
+        Driver.EngineChoice = TPreferences::TwoStages;
     }
 
     TTaskNode* AddTitle(int number, double length, const QString& aspect, QStringList languages,

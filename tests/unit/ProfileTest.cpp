@@ -221,7 +221,8 @@ TEST_F(Profiles, PreferencesRoundTrip) {
     EXPECT_FALSE(fresh.AutoExit);
     EXPECT_FALSE(fresh.AutoTurnOff);
     EXPECT_EQ(fresh.Policy, TPreferences::Ask);
-    EXPECT_EQ(fresh.Engine, TPreferences::TwoStages);
+    EXPECT_EQ(fresh.Engine, TPreferences::Direct);
+    EXPECT_TRUE(fresh.Notes.isEmpty());
     EXPECT_FALSE(fresh.OverlapStages);
     EXPECT_EQ(fresh.ParallelRows, 0); // Auto
     EXPECT_EQ(fresh.Pieces, 0);       // Auto
@@ -234,7 +235,7 @@ TEST_F(Profiles, PreferencesRoundTrip) {
     p.OutputPath = "/out dir/";
     p.Policy = TPreferences::Rename;
     p.SynMode = 2;
-    p.Engine = TPreferences::Direct;
+    p.Engine = TPreferences::TwoStages; // a saved choice of the other engine stays
     p.OverlapStages = true;
     p.ParallelRows = 3;
     p.Pieces = 4;
@@ -242,7 +243,7 @@ TEST_F(Profiles, PreferencesRoundTrip) {
     p.ReadRetries = 5;
     p.MostSecondsLost = 2.5;
     SavePreferences(ini, p);
-    EXPECT_EQ(Read(ini), "[Main]\r\nMost Seconds Lost=2.5\r\nRead Errors=Fail\r\nRead Retries=5\r\nPieces=4\r\nParallel Rows=3\r\nChapter Marks=1\r\nOverlap Stages=1\r\nEngine=Direct\r\nOverwrite=0\r\nAsk=0\r\nAuto Turn "
+    EXPECT_EQ(Read(ini), "[Main]\r\nMost Seconds Lost=2.5\r\nRead Errors=Fail\r\nRead Retries=5\r\nPieces=4\r\nParallel Rows=3\r\nChapter Marks=1\r\nOverlap Stages=1\r\nEngine=Two stages\r\nOverwrite=0\r\nAsk=0\r\nAuto Turn "
                          "Off=0\r\nAuto Exit=0\r\nAuto Open Dir=1\r\n"
                          "Syn Mode=2\r\nWork Dir=" +
                              programDir.toUtf8() + "\r\nOutput Path=/out dir/\r\n");
@@ -252,7 +253,7 @@ TEST_F(Profiles, PreferencesRoundTrip) {
     EXPECT_EQ(back.MostSecondsLost, 2.5);
     EXPECT_EQ(back.Policy, TPreferences::Rename);
     EXPECT_EQ(back.OutputPath, "/out dir/");
-    EXPECT_EQ(back.Engine, TPreferences::Direct);
+    EXPECT_EQ(back.Engine, TPreferences::TwoStages);
     EXPECT_TRUE(back.OverlapStages);
     EXPECT_EQ(back.ParallelRows, 3);
     EXPECT_EQ(back.Pieces, 4);
@@ -266,6 +267,34 @@ TEST_F(Profiles, PreferencesRoundTrip) {
     EXPECT_EQ(defaults.Policy, TPreferences::Rename);
     EXPECT_EQ(WorkDirOf(defaults.WorkDir, programDir), "/tmp/");
     EXPECT_EQ(WorkDirOf("", programDir), programDir);
+}
+
+TEST_F(Profiles, TheEngineKeyOfAPreferencesFile) {
+    const QString programDir = Dir.path() + "/";
+    struct Case {
+        QByteArray Line;
+        TPreferences::TEngine Engine;
+        bool Noted;
+    } cases[] = {
+        {"", TPreferences::Direct, false},
+        {"Engine=\r\n", TPreferences::Direct, false},
+        {"Engine=Direct\r\n", TPreferences::Direct, false},
+        {"Engine=two STAGES\r\n", TPreferences::TwoStages, false},
+        {"Engine=Two stages \r\n", TPreferences::TwoStages, false},
+        {"Engine=Turbo\r\n", TPreferences::Direct, true},
+        {"Engine=Two-stage\r\n", TPreferences::Direct, true},
+    };
+    for (const Case& c : cases) {
+        const QByteArray text = "[Main]\r\nAsk=1\r\n" + c.Line;
+        const QString ini = Write("Preferences.ini", text);
+        for (const TPreferences& p : {ReadPreferences(ini, programDir), LoadPreferences(ini, false, programDir)}) {
+            EXPECT_EQ(p.Engine, c.Engine) << c.Line.constData();
+            EXPECT_EQ(p.Notes.size(), c.Noted ? 1 : 0) << c.Line.constData();
+            if (c.Noted)
+                EXPECT_TRUE(p.Notes.value(0).contains(c.Line.mid(7).trimmed())) << p.Notes.value(0).toStdString();
+        }
+        EXPECT_EQ(Read(ini), text) << "the file is left as it was";
+    }
 }
 
 TEST_F(Profiles, SaveProfileWritesChoicesAndFreeTexts) {

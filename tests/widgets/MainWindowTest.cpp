@@ -1,5 +1,6 @@
 #include "app/ui/MainWindow.h"
 #include "profiles/IniFile.h"
+#include "profiles/Preferences.h"
 #include "profiles/ui/ParamPanel.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestPaths.h"
@@ -37,6 +38,7 @@ struct TProgramFolder {
         QFile::link(fakes + "asapi.dll", Path + "asapi.dll");
         QFile::link(fakes + "wmaspi.dll", Path + "wmaspi.dll");
         qputenv("FAKE_LOG", (Path + "encoders.log").toLocal8Bit());
+        TIniFile(Path + "Preferences.ini").WriteString("Main", "Engine", kEngineTwoStages); // what the fakes act
     }
 };
 

@@ -317,11 +317,14 @@ private slots:
         form.Params->Grid(TParamGrids::Video)->SetRowText("Bit Rate", "1500");
         form.Params->Grid(TParamGrids::Video)->SetRowText("Aspect", "16:9");
         form.edtOutputDir->setText("/new/out/");
-        QCOMPARE(form.cmbEngine->currentText(), QStringLiteral("Two stages"));
+        QCOMPARE(form.cmbEngine->currentText(), QStringLiteral("Direct")); // the default, and listed first
+        QCOMPARE(form.cmbEngine->itemText(0), QStringLiteral("Direct"));
+        QVERIFY(!form.chkOverlap->isEnabled()); // the direct engine has no stages to overlap
+        form.cmbEngine->setCurrentText("Two stages");
         QVERIFY(form.chkOverlap->isEnabled());
         form.chkOverlap->setChecked(true);
         form.cmbEngine->setCurrentText("Direct");
-        QVERIFY(!form.chkOverlap->isEnabled()); // the direct engine has no stages to overlap
+        QVERIFY(!form.chkOverlap->isEnabled());
         QVERIFY(form.chkChapters->isChecked()); // chapter marks are on by default
         form.chkChapters->setChecked(false);
         form.btnOKClick();

@@ -13,6 +13,7 @@
 #include "dvd/ui/OpenDVDForm.h"
 #include "preview/ui/EditTimeForm.h"
 #include "profiles/IniFile.h"
+#include "profiles/Preferences.h"
 #include "support/FakePlayback.h"
 #include "support/ProgramFolder.h"
 #include "support/ScriptedDialogs.h"
@@ -789,6 +790,8 @@ private slots:
 
     void EnabledStatesThroughRealConversions() {
         TProgramFolder folder(TProgramFolder::Real);
+        // The two stages take long enough on the sample disc to look at the window midway and to stop it.
+        TIniFile(folder.Path + "Preferences.ini").WriteString("Main", "Engine", kEngineTwoStages);
         QTemporaryDir out;
         TScriptedDialogs dialogs;
         TUrlCatcher urls; // the run may open the output folder at the end

@@ -69,8 +69,8 @@ TRowOutcome TPiecesRow::Convert() {
         problem = "The disc cannot be read: " + index.ErrorText();
         return TRowOutcome::Failed;
     }
-    const double start = TimeTextToSeconds(item.CurStartText), end = TimeTextToSeconds(item.CurEndText);
-    const std::vector<TPieceCut> cuts = PlanPieces(vobus, start, end, count);
+    const TRowRange range = RangeOf(item);
+    const std::vector<TPieceCut> cuts = PlanPieces(vobus, range.Start, range.End, count);
     const QStringList whole =
         DirectArguments(index, item, stageTwoText, run.Context.MencOutputSettings, output, run.Choices.Output);
     const TKeptCounts kept = KeptCounts(whole, !TitleOf(item).AudioTracks.isEmpty());

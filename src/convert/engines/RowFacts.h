@@ -1,6 +1,7 @@
 #pragma once
 
 // The facts of a row that every engine reads.
+#include "tasks/RowRange.h"
 #include "tasks/TaskNode.h"
 #include "tasks/TimeText.h"
 
@@ -8,7 +9,20 @@ inline const TTaskNode& TitleOf(const TTaskNode& item) {
     return item.IsTitle() ? item : *item.Parent;
 }
 
-// The current range's length, from the texts the row shows.
+// The length of the part converted.
 inline double ItemSeconds(const TTaskNode& item) {
+    return RangeOf(item).Seconds();
+}
+
+// The range's length as the row's texts give it, to the whole second: what the two stages convert.
+inline double ListedSeconds(const TTaskNode& item) {
     return TimeTextToSeconds(item.CurEndText) - TimeTextToSeconds(item.CurStartText);
+}
+
+// The end a reader of the title is given for a range ending at end: 0, to the end of the title's last cell,
+// when the range reaches it.
+inline double ReadingEnd(const TTaskNode& item, double end) {
+    const TTaskNode& title = TitleOf(item);
+    const double titleEnd = title.ExactEnd > title.ExactStart ? title.ExactEnd : title.FullEnd;
+    return end < titleEnd ? end : 0;
 }

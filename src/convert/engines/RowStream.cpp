@@ -4,8 +4,10 @@
 #include "tasks/TimeText.h"
 #include "convert/encoders/CommandLine.h"
 #include "convert/engines/DirectArgs.h"
+#include "convert/engines/RowFacts.h"
 #include "convert/pictures/FieldChoice.h"
 #include "convert/checks/KeptStreams.h"
+#include "convert/stream/DamagedReads.h"
 
 #include <algorithm>
 
@@ -80,9 +82,9 @@ void KeepStreams(const TDvdStreamReader& reader, const TTaskNode& row, const TOu
 bool OpenRowStream(TDvdStreamReader& reader, const QString& discPath, const TTaskNode& row,
                    const TOutputOptions& options, double intoRange) {
     const TTaskNode& title = TitleRowOf(row);
-    const double start = TimeTextToSeconds(row.CurStartText), end = TimeTextToSeconds(row.CurEndText);
+    const TRowRange range = RangeOf(row);
     // A range that reaches the title's end is read to the end of its last cell.
-    if (!reader.Open(discPath, title.Number, row.AngleIndex, start + intoRange, end < title.FullEnd ? end : 0))
+    if (!reader.Open(discPath, title.Number, row.AngleIndex, range.Start + intoRange, ReadingEnd(row, range.End)))
         return false;
     std::vector<int> announced{reader.SubtitleStreamId(row.SubtitleIndex)};
     if (row.SubtitleIndex == TTaskNode::KeepSubtitleTracks || options.KeepAllStreams)
@@ -103,7 +105,7 @@ QStringList DirectArguments(const TDvdStreamReader& reader, const TTaskNode& row
         title.AspectText == "16:9" || title.AspectText == "4:3" ? title.AspectText : reader.TitleAspect();
     in.OffsetSeconds = reader.OffsetSeconds();
     in.FrameSeconds = reader.FrameSeconds();
-    in.LengthSeconds = TimeTextToSeconds(row.CurEndText) - TimeTextToSeconds(row.CurStartText);
+    in.LengthSeconds = ItemSeconds(row);
     in.AudioStreamId = reader.AudioStreamId(row.AudioLanguageIndex);
     in.SubtitleStreamId = reader.SubtitleStreamId(row.SubtitleIndex);
     in.Palette = reader.Palette();
@@ -115,6 +117,12 @@ QStringList DirectArguments(const TDvdStreamReader& reader, const TTaskNode& row
     uint32_t groupSector = 0;
     if (copyVideo && !reader.VobuBefore(groupSector, in.GroupLeadSeconds))
         in.GroupLeadSeconds = 0;
+    // A copy cannot begin between the pictures of a group: it begins with the group that holds the start.
+    if (copyVideo && in.GroupLeadSeconds >= in.FrameSeconds / 2)
+        said << QStringLiteral("the picture is copied, and a copy begins where a group of pictures does, so it "
+                               "begins %1 s before the range's start, at %2")
+                    .arg(in.GroupLeadSeconds, 0, 'f', 3)
+                    .arg(DamagePlaceText(RangeOf(row).Start - in.GroupLeadSeconds));
     if (!copyVideo && AsksForAutoFields(WithoutEncoderOptions(profile))) {
         const TFieldChoice fields = ChooseFieldTreatment(reader);
         in.FieldFilter = fields.Filter;
@@ -123,7 +131,7 @@ QStringList DirectArguments(const TDvdStreamReader& reader, const TTaskNode& row
     KeepStreams(reader, row, options, in, said);
     if (options.ChapterMarks) {
         const std::vector<double>& programs = reader.Outline().ProgramStarts;
-        const double start = TimeTextToSeconds(row.CurStartText);
+        const double start = RangeOf(row).Start;
         in.Chapters = ChapterMarksInRange(programs, start, start + in.LengthSeconds);
         const QString note = ChapterMarksNote(programs, in.Chapters);
         if (!note.isEmpty() && row.IsTitle())

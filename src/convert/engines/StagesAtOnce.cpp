@@ -60,7 +60,7 @@ void TStagesAtOnce::EndPipeWait() {
 bool TStagesAtOnce::Run() {
     TRowWork& row = FJob.Work;
     QString& problem = FJob.Problem;
-    const double length = ItemSeconds(FJob.Item);
+    const double length = ListedSeconds(FJob.Item);
     double lastPosition = -1;
     bool oneEnded = false, twoEnded = false, oneEndedByUs = false;
     int oneReads = 0, twoReads = 0;

@@ -56,12 +56,12 @@ std::unique_ptr<TTextTrackPart> TTextTrackPart::StartFor(const TRowJob& job) {
     if (item.SubtitleIndex != TTaskNode::TextSubtitleTracks)
         return nullptr;
     const TTaskNode& title = TitleOf(item);
-    const double start = TimeTextToSeconds(item.CurStartText), end = TimeTextToSeconds(item.CurEndText);
+    const TRowRange range = RangeOf(item);
     auto part = std::make_unique<TTextTrackPart>();
     part->FReading = std::make_unique<TSubtitleTextJob>();
     // Read as the encoder's stream is: through the run's checked view of the disc.
-    part->FReading->Start({job.Run.DiscDevice(), title.Number, item.AngleIndex, start,
-                           end < title.FullEnd ? end : 0, ItemSeconds(item)});
+    part->FReading->Start({job.Run.DiscDevice(), title.Number, item.AngleIndex, range.Start,
+                           ReadingEnd(item, range.End), range.Seconds()});
     return part;
 }
 

@@ -78,7 +78,7 @@ QStringList TTwoStageCommands::StageTwoArguments(const TTaskNode& item, const QS
     // Stage one read from before the row's start, or past its end: the row is cut out here.
     const TStageOneStart from = StageOneStart(item);
     if (from.Byte >= 0)
-        outputs << "-ss" << Seconds3(from.Lead) << "-t" << Seconds3(ItemSeconds(item));
+        outputs << "-ss" << Seconds3(from.Lead) << "-t" << Seconds3(ListedSeconds(item));
     // -n: the encoder makes the partial file afresh and writes over nothing, whatever the profile says.
     return QStringList{"-n", "-i", FWorkFile} + inputs + profile +
            (aspect.isEmpty() ? QStringList() : QStringList{"-aspect", aspect}) + outputs +
@@ -132,7 +132,7 @@ void TTwoStageCommands::Extras(const TTaskNode& item, QStringList& inputs, QStri
     const std::vector<TChapterMark> marks = ChapterMarksInRange(
         outline.ProgramStarts, TimeTextToSeconds(item.CurStartText), TimeTextToSeconds(item.CurEndText));
     // FFmpeg moves the chapters back by the output's start (-ss): they are given where they lie in the input.
-    inputs = ChapterInputArguments(marks, ItemSeconds(item), StageOneStart(item).Lead);
+    inputs = ChapterInputArguments(marks, ListedSeconds(item), StageOneStart(item).Lead);
     outputs << ChapterMapArguments(marks, 1);
 }
 

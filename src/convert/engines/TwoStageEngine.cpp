@@ -74,7 +74,7 @@ TItemCommands TTwoStageEngine::Plan(const TTaskNode& item, const QString& output
 TRowOutcome TTwoStageEngine::Convert(TRowJob& job) {
     const TTaskNode& item = job.Item;
     QString& problem = job.Problem;
-    const double seconds = ItemSeconds(item);
+    const double seconds = ListedSeconds(item);
     const TTwoStageCommands commands = Commands();
     job.AddNotes(commands.Notes(item));
     problem = SpaceProblem(
@@ -169,7 +169,7 @@ bool TTwoStageEngine::RunPreparatoryPass(TRowJob& job, int titleNumber) {
 
 bool TTwoStageEngine::RunStageOne(TRowJob& job) {
     TEncoderSlot& stageOne = job.Work.StageOne;
-    const double length = ItemSeconds(job.Item);
+    const double length = ListedSeconds(job.Item);
     double lastPosition = -1;
     bool endedAtRangeEnd = false;
     TStallWatch watch(FRun.Choices.StallSeconds);

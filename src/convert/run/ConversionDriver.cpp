@@ -100,6 +100,10 @@ void TConversionDriver::ReadChoices(const QString& profileName) {
         PreparatoryStallSeconds = stall > 0 ? std::min(stall, 30.0) : stall;
     }
     FEngineKind = EngineChoice.value_or(saved.Engine);
+    // Said in the run's report; a run of its own choice of engine needs no word on the saved one.
+    FServices.ClearNotes();
+    if (!EngineChoice)
+        FServices.AddNotes(saved.Notes);
     TRunChoices& choices = FServices.Choices;
     choices.StallSeconds = StallSeconds;
     choices.PreparatoryStallSeconds = PreparatoryStallSeconds;

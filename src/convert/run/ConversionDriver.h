@@ -89,7 +89,7 @@ private:
     bool FRunning = false; // inside Start: a second Start is refused
     TRunServices FServices;
     std::unique_ptr<TEngine> FEngine; // the run's, kept to the next for the work file's name
-    TPreferences::TEngine FEngineKind = TPreferences::TwoStages;
+    TPreferences::TEngine FEngineKind = TPreferences::Direct;
     TRowWork FRow; // the row of a run that converts one at a time
     QTimer FTimerTime;
     QString FLastWorkFile;

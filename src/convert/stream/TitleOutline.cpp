@@ -1,14 +1,11 @@
 #include "TitleOutline.h"
 
+#include "dvd/CellTimes.h"
 #include "dvd/LanguageCodes.h"
 
 #include <algorithm>
 
 namespace {
-
-int Bcd(uint8_t value) {
-    return (value >> 4) * 10 + (value & 0x0f);
-}
 
 // The two bytes of a language field; a field without a language (type 0, zero bytes) gives "und".
 QString LanguageOf(unsigned languageType, uint16_t code) {
@@ -21,9 +18,7 @@ QString LanguageOf(unsigned languageType, uint16_t code) {
 } // namespace
 
 double PlaybackSeconds(const dvd_time_t& t) {
-    const double fps = (t.frame_u >> 6) == 1 ? 25.0 : (t.frame_u >> 6) == 3 ? 30000.0 / 1001 : 0;
-    const double frames = fps > 0 ? Bcd(t.frame_u & 0x3f) / fps : 0;
-    return Bcd(t.hour) * 3600.0 + Bcd(t.minute) * 60.0 + Bcd(t.second) + frames;
+    return CellSeconds(t.hour, t.minute, t.second, t.frame_u);
 }
 
 int AudioStreamIdOf(unsigned format, int stream) {

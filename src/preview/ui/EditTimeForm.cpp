@@ -283,7 +283,7 @@ bool TEditTimeForm::CheckBox(QLineEdit* box, const QString& which, double& value
     QString problem;
     if (value < 0)
         problem = QStringLiteral("\"%1\" is not a time. Please type the %2 Time as hours:minutes:seconds, "
-                                 "for example 00:01:05.")
+                                 "for example 00:01:05 or, to a tenth, 00:01:02.5.")
                       .arg(text, which);
     else if (value < FRow->FullStart || value > FRow->FullEnd)
         problem = QStringLiteral("The %1 Time %2 lies outside %3, which runs from %4 to %5.")

@@ -147,7 +147,7 @@ QWidget* TSettingForm::BuildGeneralPage() {
         AddLabelled(c, row, caption, control);
     };
     cmbEngine = Named(new QComboBox(conversion), "cmbEngine");
-    cmbEngine->addItems({kEngineTwoStages, kEngineDirect});
+    cmbEngine->addItems({kEngineDirect, kEngineTwoStages}); // in the order of TPreferences::TEngine
     labelled(0, "Conversion &Engine:", cmbEngine);
     chkOverlap = Named(new QCheckBox("Run both stages at once (two stages only).", conversion), "chkOverlap");
     c->addWidget(chkOverlap, 1, 0, 1, 2);
