@@ -77,6 +77,10 @@ void ExpectAgreesWithLsdvd(const QString& disc, const std::vector<TRefTitle>& re
             EXPECT_NEAR(Seconds(c["start"].toString()), start, 1.0) << "chapter " << j + 1;
             EXPECT_NEAR(Seconds(c["end"].toString()) - Seconds(c["start"].toString()), ref.Chapters[j], 1.0)
                 << "chapter " << j + 1;
+            // The exact times, in seconds, to the few milliseconds lsdvd rounds to.
+            EXPECT_NEAR(c["startSeconds"].toDouble(), start, 0.01) << "chapter " << j + 1;
+            EXPECT_NEAR(c["endSeconds"].toDouble() - c["startSeconds"].toDouble(), ref.Chapters[j], 0.01)
+                << "chapter " << j + 1;
             start += ref.Chapters[j];
         }
     }
@@ -126,6 +130,12 @@ TEST(CliList, PrintsTheRowTexts) {
     EXPECT_EQ(c2["start"].toString(), "00:00:06");
     EXPECT_EQ(c2["end"].toString(), "00:00:12");
     EXPECT_EQ(c2["outputName"].toString(), "Title01-Chapter02");
+    // Title03's second chapter shows 00:00:04 to 00:00:08; its cells run from 4.2 s to 7.8 s.
+    const QJsonObject t3c2 = list["titles"].toArray()[2].toObject()["chapters"].toArray()[1].toObject();
+    EXPECT_EQ(t3c2["start"].toString(), "00:00:04");
+    EXPECT_EQ(t3c2["end"].toString(), "00:00:08");
+    EXPECT_EQ(t3c2["startSeconds"].toDouble(), 4.2);
+    EXPECT_EQ(t3c2["endSeconds"].toDouble(), 7.8);
 }
 
 // Title03 plays Title01's cell and then Title02's; Title04 is another chain over Title01's cell.

@@ -88,8 +88,10 @@ TEST(OutputLengths, EveryStreamLastsItsRangeToAFrame) {
             cases.push_back({disc, engine, {"--chapter", "1:4"}, 6, tracks});
             cases.push_back({disc, engine, {"--title", "1", "--start", "00:00:05", "--end", "00:00:10"}, 5, tracks});
         }
+        // The chapter's cells run from 4.2 s to 7.8 s: the direct engine converts them, the two stages the
+        // whole seconds the row shows.
         cases.push_back({disc, "two-stage", {"--chapter", "3:2"}, 4, 1});
-        cases.push_back({disc, "direct", {"--chapter", "3:2"}, 4, 1});
+        cases.push_back({disc, "direct", {"--chapter", "3:2"}, 3.6, 1});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE((c.Disc + " " + c.Engine + " " + c.Choice.join(' ')).toStdString());

@@ -22,6 +22,7 @@ struct TChainSpec {
     TBcd PlaybackTime = PalTime(0, 0, 0);
     std::vector<uint8_t> ProgramMap;
     std::vector<TBcd> Cells;
+    std::vector<uint8_t> CellFlags; // each cell's first byte (block mode and type), 0 where not given
     std::vector<bool> Audio;     // enabled flags, one per audio stream
     std::vector<bool> Subtitles; // enabled flags, one per subtitle stream
     int ProgramCount = -1;       // -1: the size of ProgramMap
@@ -104,9 +105,11 @@ public:
             Put16(data, q + 0xEA, uint16_t(positionOffset));
             for (size_t k = 0; k < c.ProgramMap.size(); ++k)
                 Put(data, q + mapOffset + k, c.ProgramMap[k]);
-            for (size_t k = 0; k < c.Cells.size(); ++k)
+            for (size_t k = 0; k < c.Cells.size(); ++k) {
+                Put(data, q + cellOffset + 24 * k, k < c.CellFlags.size() ? c.CellFlags[k] : 0);
                 for (int b = 0; b < 4; ++b)
                     Put(data, q + cellOffset + 24 * k + 4 + b, c.Cells[k][b]);
+            }
             offset += positionOffset + 4 * c.Cells.size();
             Grow(data, t + offset);
         }

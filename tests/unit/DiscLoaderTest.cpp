@@ -111,6 +111,15 @@ TEST_F(DiscLoader, BuildsTitleAndChapterRows) {
               (QStringList{"Chapter02", "00:00:10", "00:00:15", "Title01-Chapter02.mp4"}));
     EXPECT_EQ(Texts(Tasks, *t1.Children[2]),
               (QStringList{"Chapter03", "00:00:16", "00:00:17", "Title01-Chapter03.mp4"}));
+    // Converted, the rows run from their first cell's start to their last cell's end, to the picture.
+    const std::pair<double, double> exact[] = {{0, 10.4}, {10.4, 15.72}, {15.72, 16.72}};
+    for (size_t j = 0; j < 3; ++j) {
+        EXPECT_NEAR(t1.Children[j]->ExactStart, exact[j].first, 1e-9) << j;
+        EXPECT_NEAR(t1.Children[j]->ExactEnd, exact[j].second, 1e-9) << j;
+    }
+    EXPECT_EQ(t1.ExactStart, 0);
+    EXPECT_NEAR(t1.ExactEnd, 16.72, 1e-9);
+    EXPECT_TRUE(result.Notes.isEmpty());
     EXPECT_EQ(t1.Children[2]->ChapterIndex, 2);
     EXPECT_EQ(t1.Children[2]->ImageIndex, 1);
     EXPECT_EQ(t1.Children[2]->FullLength, 0);
@@ -119,6 +128,27 @@ TEST_F(DiscLoader, BuildsTitleAndChapterRows) {
     const TTaskNode& t2 = *Tasks.Title(1); // a chain without programs
     EXPECT_EQ(t2.FullEndText, "00:01:00");
     EXPECT_TRUE(t2.Children.empty());
+}
+
+// A damaged table whose programs' cells are out of order: the chapters keep the times listed, and a note says
+// so.
+TEST_F(DiscLoader, ChaptersOfCellsOutOfOrderKeepTheirListedTimes) {
+    TChainSpec chain;
+    chain.PlaybackTime = PalTime(0, 0, 30);
+    chain.ProgramMap = {1, 3, 2};
+    chain.Cells = {PalTime(0, 0, 10, 10), PalTime(0, 0, 10), PalTime(0, 0, 10)};
+    Write("VTS_01_0.IFO", TIfoBuilder().Video(0x5D, 0x00).Chain(chain));
+    Library.Titles = {{0, 0, 1}};
+    const TLoadResult result = Load(Disc);
+    ASSERT_TRUE(result.LibraryOpened);
+    const TTaskNode& title = *Tasks.Title(0);
+    ASSERT_EQ(title.Children.size(), 3u);
+    for (const auto& chapter : title.Children) {
+        EXPECT_EQ(chapter->ExactStart, chapter->FullStart);
+        EXPECT_EQ(chapter->ExactEnd, chapter->FullEnd);
+    }
+    EXPECT_EQ(result.Notes, QStringList{"Title01: the disc's table gives the cells of its chapters out of order, so "
+                                        "its chapters are converted by the times listed"});
 }
 
 TEST_F(DiscLoader, TitlesThatCannotBePlacedAreShownWithoutChapters) {

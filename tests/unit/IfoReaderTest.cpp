@@ -147,6 +147,42 @@ TEST(IfoReader, ProgramsTakeTheirCellsInSequence) {
     EXPECT_TRUE(empty.ChapterStarts.empty());
 }
 
+// The programs' exact starts come from the cells as a player times them, to the bit as the stream reader
+// sums them: an angle block plays once, NTSC frames count at 30000/1001 a second; a map whose programs' cells
+// are out of order gives none, and the chapters keep their listed times.
+TEST(IfoReader, ProgramsStartWhereTheirCellsDo) {
+    constexpr uint8_t kAngleFirst = 0x50, kAngleMiddle = 0x90, kAngleLast = 0xd0;
+    const TBcd ntsc{0x00, 0x00, 0x07, 0xc0 | 0x24}; // 7 s and 24 NTSC frames
+    struct Case {
+        const char* What;
+        std::vector<uint8_t> Map;
+        std::vector<TBcd> Cells;
+        std::vector<uint8_t> Flags;
+        std::vector<double> Expected;
+    } cases[] = {
+        {"plain cells", {1, 2, 4}, {PalTime(0, 0, 10), PalTime(0, 0, 5, 10), PalTime(0, 0, 4, 15), PalTime(0, 0, 20)},
+         {}, {0, 10, 20, 40}},
+        {"an angle block of three", {1, 4}, {PalTime(0, 0, 8), PalTime(0, 0, 8), PalTime(0, 0, 8), PalTime(0, 0, 2, 5)},
+         {kAngleFirst, kAngleMiddle, kAngleLast}, {0, 8, 10.2}},
+        {"NTSC frames", {1, 2}, {ntsc, ntsc}, {}, {0, 7 + 24 / (30000.0 / 1001), 2 * (7 + 24 / (30000.0 / 1001))}},
+        {"programs out of order", {1, 3, 2}, {PalTime(0, 0, 1), PalTime(0, 0, 1), PalTime(0, 0, 1)}, {}, {}},
+        {"a program of cell 0", {0, 1}, {PalTime(0, 0, 1), PalTime(0, 0, 1)}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        TChainSpec chain;
+        chain.PlaybackTime = PalTime(0, 0, 40);
+        chain.ProgramMap = c.Map;
+        chain.Cells = c.Cells;
+        chain.CellFlags = c.Flags;
+        const TIFO ifo = Parse(TIfoBuilder().Chain(chain).Build());
+        ASSERT_EQ(ifo.Pgci.Chains.size(), 1u) << c.What;
+        const std::vector<double>& got = ifo.Pgci.Chains[0].ProgramSeconds;
+        ASSERT_EQ(got.size(), c.Expected.size()) << c.What;
+        for (size_t k = 0; k < got.size(); ++k)
+            EXPECT_NEAR(got[k], c.Expected[k], 1e-9) << c.What << " " << k;
+    }
+}
+
 TEST(IfoReader, ReadsTablesAtLargeOffsets) {
     const TIFO ifo =
         Parse(TIfoBuilder().PgciSector(40).ChainGap(70000).Chain(OneProgram(PalTime(0, 2, 3))).Build());

@@ -79,7 +79,9 @@ QStringList BuildDirectArguments(const TDirectArgsInput& in) {
     const double lead = copyVideo ? std::max(0.0, in.GroupLeadSeconds) : 0;
     const double cut =
         copyVideo ? std::floor(std::max(0.0, in.OffsetSeconds - lead - in.FrameSeconds) * 1000) / 1000
-                  : in.OffsetSeconds;
+                  // Written to the millisecond and rounded down: rounded up, the cut could pass the range's
+                  // first picture, and FFmpeg drops a picture stamped before the cut.
+                  : std::floor(in.OffsetSeconds * 1000) / 1000;
     const double behind = in.OffsetSeconds - cut; // where the range starts in the output
     const double length = in.LengthSeconds > 0 ? behind + in.LengthSeconds : 0;
     // A copied picture needs every packet stamped: the disc stamps only some.

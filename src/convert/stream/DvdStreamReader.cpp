@@ -432,6 +432,10 @@ qint64 TDvdStreamReader::Read(char* data, qint64 maxBytes) {
                 continue;
             }
         }
+        // Past the range only its sound is wanted: a picture there would show in a copy of the video, which
+        // is cut at a packet rather than a picture.
+        if (FCell >= FRangeCells)
+            PadVideoPackets(into, int(count));
         FRunStart += count;
         FRunLeft -= count;
         FBytesRead += qint64(count) * kSector;

@@ -18,7 +18,8 @@
 // holds its end. Interleaved cells (angle blocks) are followed VOBU by VOBU, so other angles' data is
 // left out. The stream begins at the start of a cell: OffsetSeconds() tells where the range begins in it.
 // A range that ends where a cell ends is read on into the following cell for a little while: the disc
-// stores a picture's sound behind it, so the last moments of the range's audio lie past the cell's end.
+// stores a picture's sound behind it, so the last moments of the range's audio lie past the cell's end. Of
+// that little while only the sound and sub-pictures are passed on, the pictures left out.
 class TDvdStreamReader {
 public:
     static constexpr int kSectorBytes = 2048;

@@ -29,6 +29,16 @@ template <class F> void ForEachPacket(const unsigned char* packs, int count, F v
 
 } // namespace
 
+void PadVideoPackets(unsigned char* packs, int count) {
+    ForEachPacket(packs, count, [](const unsigned char* b, int at, int id, int length) {
+        if (id < 0xe0 || id > 0xef || at + 6 + length > kPackBytes)
+            return;
+        auto* packet = const_cast<unsigned char*>(b) + at; // the caller's own packs
+        packet[3] = 0xbe;
+        std::fill(packet + 6, packet + 6 + length, 0xff);
+    });
+}
+
 bool FirstTimestamps(const unsigned char* packs, int count, int64_t& earliest, int64_t& video) {
     earliest = video = -1;
     ForEachPacket(packs, count, [&](const unsigned char* b, int at, int id, int) {
