@@ -81,8 +81,9 @@ QStringList RemoveThingsOf(const QDir& dir, const QString& token) {
     const int parent = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parent < 0)
         return removed;
-    // The pieces, the rest of the row and the list of the pieces; a folder holding anything else stays.
-    static const QRegularExpression pieces("^((piece-\\d+|rest)(\\.[A-Za-z0-9]+)?|pieces\\.txt)$");
+    // The pieces, the sound gathered from them, the rest of the row and the list of the pieces; a folder
+    // holding anything else stays.
+    static const QRegularExpression pieces("^((piece-\\d+|rest)(\\.[A-Za-z0-9]+)?|sound-\\d+\\.mpg|pieces\\.txt)$");
     static const QRegularExpression copies("^(VIDEO_TS|VTS_\\d\\d_0)\\.(IFO|BUP)$");
     const QStringList entries =
         dir.entryList({"*" + token + "*"},

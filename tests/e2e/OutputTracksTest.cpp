@@ -159,9 +159,12 @@ TEST(OutputTracks, ACopiedRowStartsEveryStreamTogetherAtItsFirstPicture) {
         EXPECT_GE(last - first, c.Length);
         // A frame more at most, and an NTSC chapter of 6 s holds 180 pictures, 6.006 s.
         EXPECT_LE(last - first, c.Length + c.Ahead + 2 * frame);
+        // A chapter's copy ends with the chapter's last picture; a copy cut inside a group of pictures holds
+        // one picture more, the one FFmpeg keeps by its decoding time: the range ends at that one's start.
+        const double rangeEnd = c.Ahead > 0 ? last - frame : last;
         for (size_t k = 1; k < spans.size(); ++k) {
             EXPECT_NEAR(spans[k].first, first, sound) << k;
-            EXPECT_NEAR(spans[k].second, last - frame, sound) << k; // the picture's end: its last one's start
+            EXPECT_NEAR(spans[k].second, rangeEnd, sound) << k;
         }
     }
 }

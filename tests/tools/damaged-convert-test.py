@@ -200,6 +200,34 @@ def nothing_reads(cli, image, base, sectors, tmp):
         layer.close()
 
 
+def reads_once(cli, image, tmp):
+    """A row in pieces reads the disc once, as one pass does: each piece its own part, and the sound gathered from
+    the pieces' reads rather than read again; the output's sound still lies with its pictures."""
+    layer = Layer(image, os.path.join(tmp, 'mnt-once'), '')
+    read = {}
+    try:
+        for pieces in ('1', '2'):
+            out = os.path.join(tmp, 'out-once-' + pieces)
+            os.makedirs(out)
+            before = int(dict(line.split() for line in open(layer.stats))['bytes_read'])
+            run = subprocess.run([cli, 'convert', layer.disc, '--profile', 'H.264 AAC (MKV)', '--output', out,
+                                  '--work-dir', out, '--overwrite', 'overwrite', '--pieces', pieces],
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=300)
+            read[pieces] = int(dict(line.split() for line in open(layer.stats))['bytes_read']) - before
+            if not check(run.returncode == 0, 'read once, %s pieces: exit %d: %s' % (pieces, run.returncode,
+                                                                                     run.stderr[-2000:])):
+                continue
+            r = sync(os.path.join(out, os.listdir(out)[0]))
+            errors = [b['error_frames'] for b in r['beeps']]
+            check(len(errors) == 24 and all(e is not None and -1 < e <= 0.001 for e in errors),
+                  'read once, %s pieces: beeps %s' % (pieces, errors))
+        # The pieces' own looks at the disc (where each begins, its pictures' fields) cost a little more.
+        check(read.get('2', 0) <= 1.15 * read.get('1', 0),
+              'read once: %d bytes in pieces, %d in one pass' % (read.get('2', 0), read.get('1', 0)))
+    finally:
+        layer.close()
+
+
 def main():
     disc, bindir = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     cli = os.path.join(bindir, 'velloric-cli')
@@ -335,6 +363,7 @@ def main():
             check(os.listdir(out) == [], 'a disc gone leaves %s' % os.listdir(out))
         finally:
             layer.close()
+        reads_once(cli, image, tmp)
         hung_drive(cli, image, base, stretches, program, tmp)
         nothing_reads(cli, image, base, os.path.getsize(vob) // SECTOR, tmp)
         stopped_in_a_hung_read(cli, image, base, stretches, tmp)

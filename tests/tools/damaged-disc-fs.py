@@ -2,12 +2,13 @@
 """A disc image served read-only through FUSE with chosen sectors unreadable, as a scratched disc is.
 
     damaged-disc-fs.py IMAGE MOUNTPOINT [--bad RANGES] [--bad-file FILE] [--delay SECONDS]
-                       [--read-delay SECONDS] [--stats FILE]
+                       [--read-delay SECONDS] [--rate MB_PER_S] [--stats FILE]
 
 MOUNTPOINT/<name of IMAGE> holds the image's bytes. A read that touches an unreadable 2048-byte sector
 fails with EIO (the whole read: a drive answers a read of several sectors with one error), after
 --delay seconds, as a drive that retries before it gives up. --read-delay slows every read (a slow
-drive, to stop a copy half way). Reads reach the layer as the reader asks for them (direct_io): the
+drive, to stop a copy half way). --rate serves the bytes at most that fast, one read after the other, as a
+drive's one head does (MB of 10^6 bytes). Reads reach the layer as the reader asks for them (direct_io): the
 kernel's read-ahead never turns a read of good sectors into a failed one.
 
 RANGES: sector numbers from 0, separated by commas or white space: N, FIRST-LAST (both included) or
@@ -62,7 +63,7 @@ def parse_ranges(text):
 class DamagedDisc(fusepy.Operations):
     use_ns = True
 
-    def __init__(self, image, fixed, bad_file, delay, read_delay, stats):
+    def __init__(self, image, fixed, bad_file, delay, read_delay, stats, rate=0.0):
         self.image = image
         self.name = os.path.basename(image)
         self.size = os.path.getsize(image)
@@ -72,6 +73,8 @@ class DamagedDisc(fusepy.Operations):
         self.delay = delay
         self.read_delay = read_delay
         self.stats = stats
+        self.rate = rate * 1e6
+        self.busy_until = 0.0  # when the "head" is free again, with --rate
         self.guard = threading.Lock()
         self.file_ranges = []
         self.file_stamp = None
@@ -179,6 +182,12 @@ class DamagedDisc(fusepy.Operations):
                 self.write_stats()
             raise fusepy.FuseOSError(errno.EIO)
         data = os.pread(self.fd, size, offset)
+        if self.rate:
+            with self.guard:
+                start = max(time.monotonic(), self.busy_until)
+                self.busy_until = start + len(data) / self.rate
+                until = self.busy_until
+            self.wait(until - time.monotonic())
         with self.guard:
             self.reads += 1
             self.bytes += len(data)
@@ -199,6 +208,7 @@ def main():
     parser.add_argument('--bad-file', help='a file of unreadable sectors, read again when it changes')
     parser.add_argument('--delay', type=float, default=0.0, help='seconds before a read fails')
     parser.add_argument('--read-delay', type=float, default=0.0, help='seconds before every read')
+    parser.add_argument('--rate', type=float, default=0.0, help='MB per second at most, as a drive')
     parser.add_argument('--stats', help='file of the read counts')
     args = parser.parse_args()
     try:
@@ -211,7 +221,7 @@ def main():
         open(args.bad_file, 'a').close()
     ops = DamagedDisc(os.path.abspath(args.image), fixed,
                       args.bad_file and os.path.abspath(args.bad_file), args.delay, args.read_delay,
-                      args.stats and os.path.abspath(args.stats))
+                      args.stats and os.path.abspath(args.stats), args.rate)
     fusepy.FUSE(ops, args.mountpoint, foreground=True, raw_fi=True, ro=True, direct_io=True,
                 fsname='damaged-disc')
 

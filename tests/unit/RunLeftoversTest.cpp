@@ -117,7 +117,7 @@ TEST_F(Leftovers, OnlyAGoneRunsOwnFilesAreRemoved) {
     // A link named like the killed run's folder of pieces, to a folder of the user's with the names a folder
     // of pieces holds.
     const QString mine = Root.filePath("mine");
-    for (const char* name : {"piece-1.mkv", "rest.mkv", "pieces.txt"})
+    for (const char* name : {"piece-1.mkv", "sound-1.mpg", "rest.mkv", "pieces.txt"})
         ASSERT_TRUE(Make(mine + "/" + name));
     const QString link = Work + "/.Film.pieces-velloric-" + run.Token + "-LiNkEd";
     ASSERT_TRUE(QFile::link(mine, link));

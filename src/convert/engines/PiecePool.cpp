@@ -33,7 +33,16 @@ QString EncoderOf(const TPiece& piece) {
 
 bool TPiecePool::Start(const QString& encoder, QString& problem) {
     for (auto& piece : FPieces) {
-        piece->Feeder = std::make_unique<TDirectFeeder>(piece->Reader);
+        if (piece->SoundOfPieces && piece->Spool) {
+            piece->Feeder = std::make_unique<TDirectFeeder>(*piece->Spool);
+        } else {
+            piece->Feeder = std::make_unique<TDirectFeeder>(piece->Reader);
+            if (TPackSpool* spool = piece->Spool) {
+                // Its packs are the sound's too: read to the end of its part, whenever its encoder stops.
+                piece->Feeder->ReadOn = true;
+                piece->Feeder->Ended = [spool, part = piece->Part] { spool->End(part); };
+            }
+        }
         if (piece->Feeder->InputFd() < 0) {
             problem = "The disc cannot be read: " + piece->Feeder->ErrorText();
             End();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "convert/stream/DirectFeeder.h"
+#include "convert/stream/PackSpool.h"
 #include "convert/stream/DvdStreamReader.h"
 #include "convert/encoders/EncoderSlot.h"
 
@@ -16,6 +17,11 @@ struct TPiece {
     QString Name;       // how messages name it: "piece 2 of 3", "the audio"
     double Seconds = 0; // its part of the range; 0: it does not count toward the row's progress
     TDvdStreamReader Reader;
+    // The row's sound, gathered from the pieces' reads: a piece adds its packs as part Part of it, the
+    // encoder of the sound (SoundOfPieces) reads it instead of the disc.
+    TPackSpool* Spool = nullptr;
+    int Part = -1;
+    bool SoundOfPieces = false;
     QStringList Arguments;
     QString File;
 

@@ -61,7 +61,10 @@ TRowOutcome TPiecesRow::Convert() {
     // A copied picture is not encoded: nothing to share out.
     if (count < 2 || !KeepsVideo(profile) || CopiesVideo(profile) || item.SubtitleIndex > 0)
         return FEngine.OnePass(FJob);
+    // Every reader of the row opens at the same place: what they look at there is read once.
+    const auto opening = std::make_shared<TDvdStreamReader::TOpeningPacks>();
     TDvdStreamReader index;
+    index.ShareOpening(opening);
     if (!run.OpenStream(index, item, problem))
         return TRowOutcome::Failed;
     std::vector<TDvdStreamReader::TVobuStart> vobus;
@@ -71,8 +74,12 @@ TRowOutcome TPiecesRow::Convert() {
     }
     const TRowRange range = RangeOf(item);
     const std::vector<TPieceCut> cuts = PlanPieces(vobus, range.Start, range.End, count);
+    // The pictures' fields are looked at once, for the whole row and each of its pieces.
+    TFieldsOnce fields;
+    TOutputOptions options = run.Choices.Output;
+    options.Fields = &fields;
     const QStringList whole =
-        DirectArguments(index, item, stageTwoText, run.Context.MencOutputSettings, output, run.Choices.Output);
+        DirectArguments(index, item, stageTwoText, run.Context.MencOutputSettings, output, options);
     const TKeptCounts kept = KeptCounts(whole, !TitleOf(item).AudioTracks.isEmpty());
     // FFmpeg reads a bitmap subtitle track of an MP4 back shorter by its first line's start, so the join's
     // copy of it would end lines early: such a row is made in one pass.
@@ -99,12 +106,23 @@ TRowOutcome TPiecesRow::Convert() {
     const QString pieceOptions =
         " -an -sn -dn " + PieceThreadOptions(profile, run.Choices.Cores, int(cuts.size())).join(' ');
 
+    // The sound is taken from the pieces' own reads of the disc, which is then read once.
+    const bool sound = kept.Audio > 0 || kept.Subtitles > 0;
+    std::unique_ptr<TPackSpool> spool;
+    if (sound) {
+        spool = std::make_unique<TPackSpool>(folder.path(), int(cuts.size()));
+        if (!spool->ErrorText().isEmpty()) {
+            problem = "The output file cannot be written: " + spool->ErrorText();
+            return TRowOutcome::Failed;
+        }
+    }
     std::vector<std::unique_ptr<TPiece>> pieces;
     for (size_t k = 0; k < cuts.size(); ++k) {
         const TPieceCut& cut = cuts[k];
         auto piece = std::make_unique<TPiece>();
         piece->Name = QStringLiteral("piece %1 of %2").arg(k + 1).arg(cuts.size());
         piece->File = folder.filePath(QStringLiteral("piece-%1").arg(k + 1) + extension);
+        piece->Reader.ShareOpening(opening);
         if (!run.OpenStream(piece->Reader, item, problem))
             return TRowOutcome::Failed;
         // The picture alone is timed from its own first packet, not from the stream's first one.
@@ -118,28 +136,45 @@ TRowOutcome TPiecesRow::Convert() {
             offset = piece->Reader.OffsetSeconds() + cut.Start - preroll.Seconds - edge;
             from = cut.Start - edge;
         }
+        // A piece reads its own part of the range, its preroll before it, and hands the part to the sound.
+        if (k + 1 < cuts.size())
+            piece->Reader.EndAtVobu(vobus[size_t(cuts[k + 1].Preroll) + 1].Sector);
+        if (spool) {
+            // A part after the first begins at its cut's VOBU, past sector 0.
+            const uint32_t tapFrom = cut.Preroll >= 0 ? vobus[size_t(cut.Preroll) + 1].Sector : 0;
+            piece->Reader.SetTap([part = int(k), into = spool.get()](const unsigned char* packs,
+                                                                     int count) { into->Add(part, packs, count); },
+                                 tapFrom);
+            piece->Spool = spool.get();
+            piece->Part = int(k);
+        }
         const double to = k + 1 < cuts.size() ? cut.End - edge : cut.End;
         piece->Seconds = to - from;
         // The picture alone: every other stream and the chapters come with the rest.
         piece->Arguments =
             WithCut(DirectArguments(piece->Reader, item, stageTwoText + pieceOptions,
-                                    run.Context.MencOutputSettings, piece->File, {false, false, true}),
+                                    run.Context.MencOutputSettings, piece->File, {false, false, true, &fields}),
                     offset, piece->Seconds);
         pieces.push_back(std::move(piece));
     }
     // The rest of the output (its audio and subtitle tracks, its chapters) is made once, whole, as the one
     // pass would make it; the joined file is checked for what the one pass would keep.
     QString rest;
-    if (kept.Audio > 0 || kept.Subtitles > 0) {
+    if (sound) {
         auto piece = std::make_unique<TPiece>();
         piece->Name = "the audio";
         piece->File = rest = folder.filePath("rest" + extension);
+        // Opened for what the encoder is told of the stream; the packs come from the pieces.
+        piece->Reader.ShareOpening(opening);
         if (!run.OpenStream(piece->Reader, item, problem))
             return TRowOutcome::Failed;
         QStringList notes;
         piece->Arguments = DirectArguments(piece->Reader, item, stageTwoText + " -vn",
-                                           run.Context.MencOutputSettings, piece->File, run.Choices.Output, &notes);
+                                           run.Context.MencOutputSettings, piece->File, options, &notes);
         FJob.AddNotes(notes);
+        spool->SetPrefix(piece->Reader.TakePrefix());
+        piece->Spool = spool.get();
+        piece->SoundOfPieces = true;
         pieces.push_back(std::move(piece));
     }
 

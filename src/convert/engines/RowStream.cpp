@@ -124,7 +124,10 @@ QStringList DirectArguments(const TDvdStreamReader& reader, const TTaskNode& row
                     .arg(in.GroupLeadSeconds, 0, 'f', 3)
                     .arg(DamagePlaceText(RangeOf(row).Start - in.GroupLeadSeconds));
     if (!copyVideo && AsksForAutoFields(WithoutEncoderOptions(profile))) {
-        const TFieldChoice fields = ChooseFieldTreatment(reader);
+        const bool known = options.Fields && options.Fields->Known;
+        const TFieldChoice fields = known ? options.Fields->Choice : ChooseFieldTreatment(reader);
+        if (options.Fields)
+            *options.Fields = {true, fields};
         in.FieldFilter = fields.Filter;
         said << fields.Description;
     }

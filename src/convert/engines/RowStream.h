@@ -1,5 +1,7 @@
 #pragma once
 
+#include "convert/pictures/FieldChoice.h"
+
 #include "convert/stream/DvdStreamReader.h"
 
 #include <QString>
@@ -11,10 +13,17 @@ struct TTaskNode;
 // A row's stream read from the disc, and the one FFmpeg command that makes the row's output of it.
 
 // What an output keeps beyond the row's own choices.
+// The fields of a row's pictures, looked at once for all the encoders of the row (its pieces).
+struct TFieldsOnce {
+    bool Known = false;
+    TFieldChoice Choice;
+};
+
 struct TOutputOptions {
     bool ChapterMarks = true;
     bool KeepAllStreams = false; // every audio and subtitle track, whatever the row chose (a lossless copy)
     bool PictureOnly = false;    // no audio or subtitle track, whatever the row chose (a piece of a row)
+    TFieldsOnce* Fields = nullptr; // shared by a row's encoders: the first looks, the others take what it found
 };
 
 // Opens reader on the row's title (a chapter: its title), angle and current range, from intoRange seconds

@@ -51,9 +51,9 @@ bool TDamagedReads::Try(uint32_t sector, int count, unsigned char* into) {
     return false;
 }
 
-void TDamagedReads::ReadSparing(uint32_t first, int count, unsigned char* into) {
+bool TDamagedReads::ReadSparing(uint32_t first, int count, unsigned char* into) {
     if (Read(first, count, into))
-        return;
+        return true;
     constexpr int kChunk = 64;
     for (int at = 0; at < count; at += kChunk) {
         const int n = std::min(kChunk, count - at);
@@ -61,6 +61,7 @@ void TDamagedReads::ReadSparing(uint32_t first, int count, unsigned char* into) 
         if (!Try(first + uint32_t(at), n, part))
             std::memset(part, 0, size_t(n) * kPackBytes);
     }
+    return false;
 }
 
 bool TDamagedReads::Read(uint32_t sector, int count, unsigned char* into) {

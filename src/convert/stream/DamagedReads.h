@@ -61,7 +61,8 @@ public:
     // A read tried again as the policy says when it fails: a drive's passing hiccup is not damage.
     bool Read(uint32_t sector, int count, unsigned char* into);
     // count sectors from first, for a look at the stream: a stretch that cannot be read is left zero.
-    void ReadSparing(uint32_t first, int count, unsigned char* into);
+    // True when every sector read.
+    bool ReadSparing(uint32_t first, int count, unsigned char* into);
     // One try, for the searches below.
     bool Try(uint32_t sector, int count, unsigned char* into);
     // The first unreadable sector of count sectors at sector, whose read failed: halving the stretch.

@@ -1,5 +1,7 @@
 #include "DirectFeeder.h"
 
+#include "convert/stream/PackSpool.h"
+
 #include <QtGlobal>
 #include <cerrno>
 #include <csignal>
@@ -8,7 +10,19 @@
 #include <unistd.h>
 #include <vector>
 
-TDirectFeeder::TDirectFeeder(TDvdStreamReader& reader) : FReader(reader) {
+TDirectFeeder::TDirectFeeder(TDvdStreamReader& reader)
+    : FRead([&reader](char* into, qint64 size) { return reader.Read(into, size); }),
+      FReadError([&reader] { return reader.ErrorText(); }) {
+    MakePipe();
+}
+
+TDirectFeeder::TDirectFeeder(TPackSpool& spool)
+    : FRead([this, &spool](char* into, qint64 size) { return spool.Read(into, size, FStop); }),
+      FReadError([&spool] { return spool.ErrorText(); }) {
+    MakePipe();
+}
+
+void TDirectFeeder::MakePipe() {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) {
         FError = "a pipe for the encoder's input cannot be made: " + qt_error_string(errno);
@@ -42,6 +56,8 @@ void TDirectFeeder::Start() {
         FFailed = !WriteAll(FWriteEnd, FStop) && !FStop;
         ::close(FWriteEnd); // the encoder sees the end of its input
         FWriteEnd = -1;
+        if (Ended)
+            Ended();
         FWriting = false;
     });
 }
@@ -64,12 +80,12 @@ bool TDirectFeeder::WriteAll(int fd, const std::atomic<bool>& stop) {
     pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
     std::vector<char> buffer(256 * TDvdStreamReader::kSectorBytes);
     bool ok = true, open = true;
-    while (ok && open && !stop) {
-        const qint64 got = FReader.Read(buffer.data(), qint64(buffer.size()));
+    while (ok && (open || ReadOn) && !stop) {
+        const qint64 got = FRead(buffer.data(), qint64(buffer.size()));
         if (got <= 0) {
             ok = got == 0;
             if (!ok)
-                FError = FReader.ErrorText();
+                FError = FReadError();
             break;
         }
         for (qint64 done = 0; done < got && open;) {

@@ -4,7 +4,10 @@
 
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <thread>
+
+class TPackSpool;
 
 // Feeds the reader's stream into the encoder's standard input from a thread of its own, writing straight
 // into the pipe the encoder reads, so that the window's thread copies nothing. Made before the encoder: the
@@ -14,6 +17,7 @@
 class TDirectFeeder {
 public:
     explicit TDirectFeeder(TDvdStreamReader& reader);
+    explicit TDirectFeeder(TPackSpool& spool); // the sound of a row's pieces
     ~TDirectFeeder(); // stops and waits for the writing
     TDirectFeeder(const TDirectFeeder&) = delete;
     TDirectFeeder& operator=(const TDirectFeeder&) = delete;
@@ -26,13 +30,21 @@ public:
     bool Failed() const { return FFailed; } // the disc could not be read: ErrorText() says where
     QString ErrorText() const { return FError; }
 
+    // Set before Start. ReadOn: once the encoder has all it wants, the stream is still read to its end
+    // (its packs are wanted elsewhere too). Ended: called on the writing thread once it is done.
+    bool ReadOn = false;
+    std::function<void()> Ended;
+
 private:
     // Writes the rest of the stream to fd until it ends, stop becomes true or the far end closes the pipe.
     // False on a read error or a failed write other than a closed pipe. A descriptor that does not block is
     // waited on, so that stop ends the writing soon even while the far end reads nothing.
     bool WriteAll(int fd, const std::atomic<bool>& stop);
 
-    TDvdStreamReader& FReader;
+    void MakePipe();
+
+    std::function<qint64(char*, qint64)> FRead;
+    std::function<QString()> FReadError;
     int FReadEnd = -1, FWriteEnd = -1;
     std::atomic<bool> FStop = false, FWriting = false;
     std::thread FThread;

@@ -60,9 +60,9 @@ constexpr int64_t kTailTicks = 90000 * 3 / 2;
 constexpr int64_t kFrameTicks = 90000 / 25;
 
 // The presentation control information of a navigation pack, which lies 0x2d bytes into it.
-pci_t ReadPci(unsigned char* nav) {
+pci_t ReadPci(const unsigned char* nav) {
     pci_t pci;
-    navRead_PCI(&pci, nav + 0x2d);
+    navRead_PCI(&pci, const_cast<unsigned char*>(nav) + 0x2d); // the library only reads it
     return pci;
 }
 
@@ -235,6 +235,7 @@ bool TDvdStreamReader::Open(const QString& discPath, int title, int angle, doubl
     FPack = FCells.front().First;
     FRunLeft = 0;
     FIntoCellSeconds = FOffsetSeconds;
+    ReadOpening();
     FOffsetSeconds += LeadSeconds();
     ScanStreamIds();
     if (WaitEnded())
@@ -249,19 +250,43 @@ bool TDvdStreamReader::Open(const QString& discPath, int title, int angle, doubl
 
 // FFmpeg's time 0 is the earliest timestamp of the stream, and the audio packets that open a cell can be
 // stamped before its first picture: how far the cell's first picture lies behind that time.
+const unsigned char* TDvdStreamReader::LookAt(uint32_t first, int count, std::vector<unsigned char>& spare) {
+    const TOpeningPacks* opening = FOpening.get();
+    if (opening && opening->Disc == FDiscPath && opening->First == first && opening->Count >= count)
+        return opening->Packs.data();
+    spare.resize(size_t(count) * kSector);
+    FReads.ReadSparing(first, count, spare.data());
+    return spare.data();
+}
+
+void TDvdStreamReader::ReadOpening() {
+    const TCell& cell = FCells.front();
+    const int count = int(std::min<uint32_t>(cell.Last - cell.First + 1, 2048));
+    if (!FOpening)
+        FOpening = std::make_shared<TOpeningPacks>();
+    TOpeningPacks& opening = *FOpening;
+    if (opening.Disc == FDiscPath && opening.First == cell.First && opening.Count == count)
+        return; // another reader of the row has read them
+    opening.Packs.resize(size_t(count) * kSector);
+    opening.Whole = FReads.ReadSparing(cell.First, count, opening.Packs.data());
+    opening.Disc = FDiscPath;
+    opening.First = cell.First;
+    opening.Count = count;
+}
+
 double TDvdStreamReader::LeadSeconds(bool videoAlone) {
     const TCell& cell = FCells.front();
     const int count = int(std::min<uint32_t>(cell.Last - cell.First + 1, 512));
-    std::vector<unsigned char> packs(size_t(count) * kSector);
-    FReads.ReadSparing(cell.First, count, packs.data());
+    std::vector<unsigned char> spare;
+    const unsigned char* packs = LookAt(cell.First, count, spare);
     int64_t earliest = -1, video = -1;
-    if (!FirstTimestamps(packs.data(), count, earliest, video))
+    if (!FirstTimestamps(packs, count, earliest, video))
         return 0;
     int64_t start = video;
-    if (IsNavPack(packs.data()))
-        start = ReadPci(packs.data()).pci_gi.vobu_s_ptm;
+    if (IsNavPack(packs))
+        start = ReadPci(packs).pci_gi.vobu_s_ptm;
     FFirstPicturePts = start;
-    FFirstPackHeader = QByteArray(reinterpret_cast<const char*>(packs.data()), 14);
+    FFirstPackHeader = QByteArray(reinterpret_cast<const char*>(packs), 14);
     if (videoAlone) // FFmpeg times a stream it takes only the video of from that video's first packet
         return start >= 0 && video >= 0 && std::abs(start - video) < 5 * 90000 ? double(start - video) / 90000 : 0;
     const double lead = double(start - earliest) / 90000;
@@ -274,10 +299,10 @@ void TDvdStreamReader::ScanStreamIds() {
     FSeenIds.clear();
     const TCell& cell = FCells.front();
     const int count = int(std::min<uint32_t>(cell.Last - cell.First + 1, 2048));
-    std::vector<unsigned char> packs(size_t(count) * kSector);
-    FReads.ReadSparing(cell.First, count, packs.data());
-    FSeenIds = StreamIdsIn(packs.data(), count);
-    FScrambled = ScrambledPackCount(packs.data(), count) > 0;
+    std::vector<unsigned char> spare;
+    const unsigned char* packs = LookAt(cell.First, count, spare);
+    FSeenIds = StreamIdsIn(packs, count);
+    FScrambled = ScrambledPackCount(packs, count) > 0;
 }
 
 bool TDvdStreamReader::VobuBefore(uint32_t& sector, double& leadSeconds) const {
@@ -341,6 +366,10 @@ bool TDvdStreamReader::NextRun() {
                 FPack = FCells[FCell].First;
             continue;
         }
+        if (FEndVobu != 0 && FPack == FEndVobu) {
+            FCell = FCells.size();
+            return false;
+        }
         if (!FReads.Read(FPack, 1, pack)) {
             if (!PassDamage(FPack, false))
                 return false;
@@ -349,6 +378,8 @@ bool TDvdStreamReader::NextRun() {
         uint32_t length = cell.Last - FPack + 1;
         uint32_t next = cell.Last + 1;
         const bool nav = IsNavPack(pack);
+        if (nav && FPack == FTapFrom)
+            FTapping = true;
         if (nav && FCell < FRangeCells)
             NoteVobu(FPack, pack);
         else
@@ -419,7 +450,18 @@ qint64 TDvdStreamReader::Read(char* data, qint64 maxBytes) {
             if (!NextRun())
                 return FError.isEmpty() ? 0 : -1;
         uint32_t count = std::min<uint32_t>(FRunLeft, uint32_t(std::max<qint64>(1, maxBytes / kSector)));
-        const bool read = FReads.Read(FRunStart, int(count), into);
+        // What was read as the stream opened is handed out as it was read, unless part of it was damaged.
+        const TOpeningPacks* opening = FOpening.get();
+        const bool kept = opening && opening->Whole && opening->Disc == FDiscPath && FRunStart >= opening->First &&
+                          FRunStart < opening->First + uint32_t(opening->Count);
+        if (kept)
+            count = std::min(count, opening->First + uint32_t(opening->Count) - FRunStart);
+        else if (opening && FRunStart >= opening->First + uint32_t(opening->Count))
+            FOpening.reset(); // passed: the memory goes once no reader of the row holds it
+        const bool read = kept ? (std::memcpy(into, opening->Packs.data() + size_t(FRunStart - opening->First) * kSector,
+                                              size_t(count) * kSector),
+                                  true)
+                               : FReads.Read(FRunStart, int(count), into);
         FDamageAt = -1; // read, after a hiccup; or damage, which PassDamage marks anew
         if (!read) {
             // The sectors before the first unreadable one are passed on; the damage is met next.
@@ -436,6 +478,8 @@ qint64 TDvdStreamReader::Read(char* data, qint64 maxBytes) {
         // is cut at a packet rather than a picture.
         if (FCell >= FRangeCells)
             PadVideoPackets(into, int(count));
+        if (FTapping && FTap)
+            FTap(into, int(count));
         FRunStart += count;
         FRunLeft -= count;
         FBytesRead += qint64(count) * kSector;

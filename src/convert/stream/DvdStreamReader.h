@@ -121,6 +121,31 @@ public:
     // takes only its video: OffsetSeconds() then tells where that VOBU's first picture lies in the video
     // (below 0 when pictures before the first one decoded are shown first). Call before reading.
     bool StartAtVobu(const TVobuStart& vobu);
+    // The first packs of a range's first cell, which the reader looks at as it opens and then hands out:
+    // readers of one row that share them read them from the disc once.
+    struct TOpeningPacks {
+        QString Disc;
+        uint32_t First = 0;
+        int Count = 0;
+        bool Whole = false; // every one of them read (a damaged one is read again, as the stream meets it)
+        std::vector<unsigned char> Packs;
+    };
+    void ShareOpening(std::shared_ptr<TOpeningPacks> opening) { FOpening = std::move(opening); }
+    // Ends the stream where the VOBU at sector begins (another reader's part of the range), before reading it.
+    void EndAtVobu(uint32_t sector) { FEndVobu = sector; }
+    // Hands the disc's packs passed on to tap as well, from the VOBU at sector from on (0: from the first);
+    // what is handed out before the disc's packs is not. Called on the thread that reads.
+    void SetTap(std::function<void(const unsigned char* packs, int count)> tap, uint32_t from = 0) {
+        FTap = std::move(tap);
+        FTapFrom = from;
+        FTapping = from == 0;
+    }
+    // What the stream begins with before the disc's packs (the sub-picture announcements), taken away.
+    QByteArray TakePrefix() {
+        QByteArray prefix;
+        prefix.swap(FPrefix);
+        return prefix;
+    }
 
 private:
     struct TCell {
@@ -136,6 +161,7 @@ private:
     bool PassDamage(uint32_t bad, bool insideVobu);
     double TitleTime(int64_t ptm, const TCell& cell, uint32_t sector) const;
     void ScanStreamIds();
+    void ReadOpening();
 
     std::unique_ptr<TLibrary> FLib;
     QString FError, FWhere;
@@ -164,6 +190,14 @@ private:
     QByteArray FFirstPackHeader; // the stream's first 14 bytes, when they are an MPEG-2 pack header
     QByteArray FPrefix;          // bytes handed out before the disc's
     double FEndSeconds = 0;      // the range's end in the title
+    uint32_t FEndVobu = 0;       // where another reader's part begins (0: nowhere)
+    std::shared_ptr<TOpeningPacks> FOpening;
+    // The packs of count sectors from first, from the opening packs when they hold them, else read into
+    // spare; nullptr when neither.
+    const unsigned char* LookAt(uint32_t first, int count, std::vector<unsigned char>& spare);
+    std::function<void(const unsigned char*, int)> FTap;
+    uint32_t FTapFrom = 0;
+    bool FTapping = false;
 
     // Reading past damage
     bool ReadBlocks(uint32_t sector, int count, unsigned char* into) const;
