@@ -638,6 +638,7 @@ TEST_F(CliConvert, TimesThatAreNoTimesAreRefused) {
         {"--start", "-1:00:00", "--start takes a time"},
         {"--end", "5", "--end takes a time"},
         {"--start", "99999999999:00:02", "is not within Title01"},
+        {"--end", "00:00:24.5", "the range 00:00:00 to 00:00:24.5 is not within Title01"}, // past the last picture
     };
     for (const auto& c : cases) {
         const TRun run = Convert(Disc, {"--title", "1", c.Option, c.Text, "--dry-run"});

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Every chapter of a title as rows of their own against the whole title as one row, with the default engine
+# and profile: the chapters hold the title's pictures once between them, so their CPU should be the title's.
+# Runs are interleaved; prints the medians of wall and CPU (user + system, the whole process tree) seconds
+# and the ratios chapters / title.
+#
+#   bench/chapters.sh [BUILD_DIR] [RUNS] [SECONDS]
+#
+# Default: build/, 3 runs, a 600 s disc (one chapter a minute: ten chapters). Timing uses /usr/bin/time.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+runs=${2:-3}
+secs=${3:-600}
+
+cli="$PWD/$build/bin/velloric-cli"
+disc="$PWD/$build/bench-dvd-$secs"
+bash bench/make-bench-dvd.sh "$disc" "$secs" pal
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/out"
+count=$("$cli" list "$disc" | python3 -c 'import json, sys; print(len(json.load(sys.stdin)["titles"][0]["chapters"]))')
+rows=()
+for ((k = 1; k <= count; k++)); do rows+=(--chapter "1:$k"); done
+common=(--output "$work/out" --work-dir "$work/out" --overwrite overwrite --prefix bench)
+
+# shellcheck source=bench/timed.sh
+source bench/timed.sh
+for ((r = 1; r <= runs; r++)); do
+  timed title "$cli" convert "$disc" --title 1 "${common[@]}"
+  rm -f "$work/out/"*
+  timed chapters "$cli" convert "$disc" "${rows[@]}" "${common[@]}"
+  rm -f "$work/out/"*
+done
+median() { sort -n | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
+declare -A wall cpu
+for way in title chapters; do
+  wall[$way]=$(awk '{print $1}' "$work/$way.times" | median)
+  cpu[$way]=$(awk '{print $2}' "$work/$way.times" | median)
+done
+echo "$count chapter rows against the title as one row, $runs runs, default engine and profile"
+printf '%-10s %8s %8s\n' way "wall s" "CPU s"
+for way in title chapters; do printf '%-10s %8.1f %8.1f\n' "$way" "${wall[$way]}" "${cpu[$way]}"; done
+awk -v a="${cpu[chapters]}" -v b="${cpu[title]}" -v c="${wall[chapters]}" -v d="${wall[title]}" \
+  'BEGIN { printf "chapters / title: CPU %.3fx, wall %.3fx\n", a / b, c / d }'
