@@ -22,7 +22,7 @@ bash scripts/make-sample-dvd.sh "$disc" pal
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/out" "$work/tmp"
-opts=(--output "$work/out" --work-dir "$work/tmp" --overwrite overwrite "${row[@]}")
+opts=(--engine two-stage --output "$work/out" --work-dir "$work/tmp" --overwrite overwrite "${row[@]}")
 
 # The two command lines, one argument per shell word, with the same paths the program uses.
 mapfile -t plan < <("$cli" convert "$disc" "${opts[@]}" --dry-run | grep -v "^# Note")

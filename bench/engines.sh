@@ -61,8 +61,8 @@ done
 source bench/timed.sh
 
 for ((r = 0; r < runs; r++)); do
-  timed two-stage "$cli" convert "$disc" "${row[@]}" --output "$work/two-stage" "${common[@]}"
-  timed overlap "$cli" convert "$disc" "${row[@]}" --overlap --output "$work/overlap" "${common[@]}"
+  timed two-stage "$cli" convert "$disc" "${row[@]}" --engine two-stage --output "$work/two-stage" "${common[@]}"
+  timed overlap "$cli" convert "$disc" "${row[@]}" --engine two-stage --overlap --output "$work/overlap" "${common[@]}"
   timed direct "$cli" convert "$disc" "${row[@]}" --engine direct --output "$work/direct" "${common[@]}"
   timed floor ffmpeg -y "${floor[@]}"
 done
