@@ -32,7 +32,6 @@ for ((r = 1; r <= runs; r++)); do
   timed chapters "$cli" convert "$disc" "${rows[@]}" "${common[@]}"
   rm -f "$work/out/"*
 done
-median() { sort -n | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
 declare -A wall cpu
 for way in title chapters; do
   wall[$way]=$(awk '{print $1}' "$work/$way.times" | median)

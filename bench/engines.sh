@@ -67,7 +67,6 @@ for ((r = 0; r < runs; r++)); do
   timed floor ffmpeg -y "${floor[@]}"
 done
 
-median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
 ssim() {
   ffmpeg -hide_banner -nostats -i "$1" -i "$vob" -lavfi \
     "[0:v]setpts=PTS-STARTPTS,setsar=1[a];[1:v:0]trim=start=$start,setpts=PTS-STARTPTS,setsar=1[b];[a][b]ssim=shortest=1" \

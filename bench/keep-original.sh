@@ -72,7 +72,6 @@ for ((r = 0; r < runs; r++)); do
   timed copy bash -c 'copy_vobs && sync -f "$work/copy"'
 done
 
-median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
 paired() { paste -d' ' "$work/keep.times" "$work/copy.times" | awk '{print $1 / $3}' | median; }
 kw=$(cut -d' ' -f1 "$work/keep.times" | median); kc=$(cut -d' ' -f2 "$work/keep.times" | median)
 cw=$(cut -d' ' -f1 "$work/copy.times" | median); cc=$(cut -d' ' -f2 "$work/copy.times" | median)

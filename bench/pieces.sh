@@ -75,7 +75,6 @@ for ((r = 0; r < runs; r++)); do
     -b 1600 -E av_aac -B 128 -R 44.1 -6 stereo
 done
 
-median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
 ssim() { # A B: SSIM of A's pictures against B's (B: the VOB, or another output)
   ffmpeg -hide_banner -nostats -i "$1" -i "$2" -lavfi \
     "[0:v]setpts=PTS-STARTPTS,setsar=1[a];[1:v:0]setpts=PTS-STARTPTS,scale=720:576,setsar=1[b];[a][b]ssim=shortest=1" \

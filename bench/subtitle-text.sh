@@ -46,7 +46,6 @@ for ((r = 0; r < runs; r++)); do
   timed none "${none[@]}"
 done
 
-median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
 paired() { paste -d' ' "$work/text.times" "$work/none.times" | awk '{print $1 / $3}' | median; }
 tw=$(cut -d' ' -f1 "$work/text.times" | median)
 tc=$(cut -d' ' -f2 "$work/text.times" | median)

@@ -6,3 +6,6 @@ timed() {
     { echo "$name failed:" >&2; tail -5 "$work/$name.log" >&2; exit 1; }
   awk '{printf "%s %.2f\n", $1, $2 + $3}' "$work/time" >>"$work/$name.times"
 }
+
+# median: the median of the numbers on standard input, one a line.
+median() { sort -n | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }

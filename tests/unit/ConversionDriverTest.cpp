@@ -934,6 +934,7 @@ TEST_F(ConversionDriver, TwoRowsSideBySide) {
     Tasks.SetChecked(T2, true);
     Driver.EngineChoice = TPreferences::Direct;
     Driver.ParallelRowsChoice = 2;
+    Driver.Cores = 4;
 
     struct Case {
         const char* Encoder;
@@ -969,6 +970,9 @@ TEST_F(ConversionDriver, TwoRowsSideBySide) {
         EXPECT_EQ(r.Outcome, c.Outcome);
         if (c.Outcome == TRunResult::Completed)
             EXPECT_EQ(mostAtOnce, 2);
+        // The two rows share the four cores: each encoder takes two threads.
+        for (const QString& run : RunsOf("stage2").mid(encodersBefore))
+            EXPECT_TRUE(run.contains(" -threads 2 ")) << run.toStdString();
         EXPECT_EQ(QDir(Output).entryList(QDir::Files), c.Made);
         for (const QString& made : c.Made)
             EXPECT_EQ(FileBytes(Output + made), kWhole);

@@ -8,6 +8,8 @@
 #include "convert/engines/OutputPlacing.h"
 #include "convert/engines/RowFacts.h"
 #include "convert/run/RowScheduler.h"
+#include "convert/encoders/CommandLine.h"
+#include "convert/engines/PiecePlan.h"
 #include "dvd/DiscLoader.h"
 #include "dvd/DiscSource.h"
 #include "dvd/DiscView.h"
@@ -262,7 +264,17 @@ TRunResult TConversionDriver::ConvertCheckedItems(const TRunSettings& settings) 
             mayReplace = QFileInfo::exists(output) || FFrontEnd.OverwritePolicy() == TPreferences::Overwrite;
             return true;
         };
-        scheduler.MakeJob = [this](const TTaskNode& item, TRowWork& work) { return MakeJob(item, work); };
+        // The rows share the cores, each encoder its share of threads as a piece has: left to choose, each
+        // would start a thread per core, and their threads would only take turns at a cost.
+        const QString threads = PieceThreadOptions(SplitCommandLine(FStageTwoText), FServices.Choices.Cores,
+                                                   std::min(rowsAtOnce, int(items.size())))
+                                    .join(' ');
+        scheduler.MakeJob = [this, threads](const TTaskNode& item, TRowWork& work) {
+            TRowJob job = MakeJob(item, work);
+            if (!threads.isEmpty())
+                job.StageTwoText += " " + threads;
+            return job;
+        };
         bool launchFailed = false;
         result = scheduler.Run(items, rowsAtOnce, launchFailed);
         if (FState == CancelRequested)
