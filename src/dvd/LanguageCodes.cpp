@@ -1,5 +1,7 @@
 #include "LanguageCodes.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <iterator>
 
@@ -54,4 +56,15 @@ QString ThreeLetterLanguage(const QString& twoLetter) {
     if (found != std::end(kCodes) && key == found->Two)
         return QString::fromLatin1(found->Three);
     return QStringLiteral("und");
+}
+
+QString TerminologyLanguage(const QString& iso6392) {
+    static const QHash<QString, QString> terms{
+        {"alb", "sqi"}, {"arm", "hye"}, {"baq", "eus"}, {"bur", "mya"}, {"chi", "zho"}, {"cze", "ces"},
+        {"dut", "nld"}, {"fre", "fra"}, {"geo", "kat"}, {"ger", "deu"}, {"gre", "ell"}, {"ice", "isl"},
+        {"mac", "mkd"}, {"mao", "mri"}, {"may", "msa"}, {"per", "fas"}, {"rum", "ron"}, {"slo", "slk"},
+        {"tib", "bod"}, {"wel", "cym"},
+    };
+    const QString code = iso6392.trimmed().toLower();
+    return terms.value(code, code);
 }

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "convert/media/SharedLibrary.h"
+#include "dvd/LanguageCodes.h"
 
 #include <tesseract/capi.h>
 #include <tesseract/version.h>
@@ -83,15 +84,9 @@ QStringList DataFolders() {
 } // namespace
 
 QString ReaderLanguageOf(const QString& iso6392) {
-    // The bibliographic codes the discs' two letters become, to the terminology codes the data is named by.
-    static const QHash<QString, QString> names{
-        {"fre", "fra"}, {"ger", "deu"}, {"dut", "nld"}, {"cze", "ces"}, {"gre", "ell"}, {"chi", "chi_sim"},
-        {"per", "fas"}, {"rum", "ron"}, {"slo", "slk"}, {"ice", "isl"}, {"alb", "sqi"}, {"arm", "hye"},
-        {"baq", "eus"}, {"bur", "mya"}, {"geo", "kat"}, {"mac", "mkd"}, {"may", "msa"}, {"wel", "cym"},
-        {"tib", "bod"},
-    };
+    // The data is named by the terminology codes; Chinese by its script.
     const QString code = iso6392.toLower();
-    return names.value(code, code);
+    return code == "chi" ? QStringLiteral("chi_sim") : TerminologyLanguage(code);
 }
 
 TTextRecognizer::TTextRecognizer() = default;

@@ -192,8 +192,8 @@ TEST(OutputTracks, EncodedOutputsKeepTheMarksInsideTheirRangeAndEveryTrack) {
                                        "keep", "--engine", "direct", "--profile", "H.264 AAC (MP4)"});
     ASSERT_EQ(mp4.Exit, 0) << mp4.Errors.toStdString();
     const TTracks m = Tracks(mp4.Output);
-    // MP4 enables the first track of each kind whatever its flag says.
-    EXPECT_EQ(m.Streams, (QStringList{"video:h264:und:1", "audio:aac:eng:1", "audio:aac:ger:0",
+    // MP4 enables the first track of each kind whatever its flag says, and takes the terminology codes.
+    EXPECT_EQ(m.Streams, (QStringList{"video:h264:und:1", "audio:aac:eng:1", "audio:aac:deu:0",
                                       "subtitle:dvd_subtitle:eng:1"}));
     EXPECT_EQ(m.Chapters, (QStringList{"0.0 Chapter 01"}));
     EXPECT_TRUE(mp4.Errors.contains("Title01: the range lies within chapter 01")) << mp4.Errors.toStdString();
@@ -246,7 +246,7 @@ TEST(OutputTracks, TheTwoStageEngineAddsChaptersAndRefusesWhatItCannotDo) {
     EXPECT_GT(programs[1], 3.5);
     EXPECT_EQ(t.Chapters, (QStringList{"0.0 Chapter 01", QString::number(programs[1], 'f', 1) + " Chapter 02",
                                        QString::number(programs[2], 'f', 1) + " Chapter 03"}));
-    EXPECT_EQ(t.Streams.value(1), "audio:aac:fre:1");
+    EXPECT_EQ(t.Streams.value(1), "audio:aac:fra:1"); // an MP4's terminology code
     const TRun none =
         Convert(SampleDiscDir("pal"), {"--title", "3", "--engine", "two-stage", "--no-chapters"});
     ASSERT_EQ(none.Exit, 0) << none.Errors.toStdString();

@@ -123,7 +123,7 @@ TEST(TextSubtitles, EachContainerTakesTheTextItsWayAndATrimmedRangeShiftsTheTime
         QStringList tracks;   // as ffprobe lists them
         QStringList beside;   // text files beside the output
     } cases[] = {
-        {"H.264 AAC (MP4)", "Title01.mp4", {"mov_text:eng:0:SubtitleHandler", "mov_text:eng:1:Forced", "mov_text:fre:0:SubtitleHandler"}, {}},
+        {"H.264 AAC (MP4)", "Title01.mp4", {"mov_text:eng:0:SubtitleHandler", "mov_text:eng:1:Forced", "mov_text:fra:0:SubtitleHandler"}, {}},
         {"WebM - VP8 Vorbis", "Title01.webm", {"webvtt:eng:0:", "webvtt:eng:1:Forced", "webvtt:fre:0:"}, {}},
         {"AVI - MPEG-4 Xvid", "Title01.avi", {}, {"Title01.eng.forced.srt", "Title01.eng.srt", "Title01.fre.srt"}},
     };

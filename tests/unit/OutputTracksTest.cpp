@@ -97,6 +97,29 @@ TEST(Languages, TheDiscsTwoLetterCodesAsIso6392) {
     EXPECT_GT(checked, 180);
 }
 
+// MP4 gives a track the ISO 639-2 terminology code, Matroska and WebM the bibliographic one the disc's code
+// becomes; the list's every pair that differs, from the iso-codes package.
+TEST(Languages, EachContainerTakesItsKindOfCode) {
+    EXPECT_EQ(ContainerLanguage("ger", TContainer::Mp4), "deu");
+    EXPECT_EQ(ContainerLanguage("fre", TContainer::Mp4), "fra");
+    EXPECT_EQ(ContainerLanguage("eng", TContainer::Mp4), "eng");
+    EXPECT_EQ(ContainerLanguage("und", TContainer::Mp4), "und");
+    for (const TContainer kept : {TContainer::Matroska, TContainer::WebM})
+        EXPECT_EQ(ContainerLanguage("ger", kept), "ger");
+    QFile list("/usr/share/iso-codes/json/iso_639-2.json");
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly)) << "the iso-codes package is missing";
+    int differing = 0;
+    for (const QJsonValue entry : QJsonDocument::fromJson(list.readAll())["639-2"].toArray()) {
+        const QJsonObject code = entry.toObject();
+        if (!code.contains("bibliographic"))
+            continue;
+        EXPECT_EQ(TerminologyLanguage(code["bibliographic"].toString()), code["alpha_3"].toString())
+            << code["bibliographic"].toString().toStdString();
+        ++differing;
+    }
+    EXPECT_EQ(differing, 20);
+}
+
 TEST(KeptStreams, EveryTrackWithItsLanguageTheFirstAsDefault) {
     TKeptStreams kept;
     kept.Audio = {{0x80, "eng"}, {0xa1, "ger", true}};
@@ -115,6 +138,8 @@ TEST(KeptStreams, EveryTrackWithItsLanguageTheFirstAsDefault) {
     kept.Palette.clear();
     const QString mp4 = KeptStreamArguments(kept).join(' ');
     EXPECT_FALSE(mp4.contains("flac") || mp4.contains("-palette") || mp4.contains("default_mode"));
+    // MP4 takes the terminology codes.
+    EXPECT_TRUE(mp4.contains("-metadata:s:a:1 language=deu ")) << mp4.toStdString();
 
     EXPECT_EQ(ContainerOf("/a/Title01.partial-x1Y2.MKV"), TContainer::Matroska);
     EXPECT_EQ(ContainerOf("/a/b.webm"), TContainer::WebM);

@@ -1,5 +1,7 @@
 #include "KeptStreams.h"
 
+#include "dvd/LanguageCodes.h"
+
 #include <QFileInfo>
 
 namespace {
@@ -72,6 +74,10 @@ QStringList WithoutEncoderOptions(QStringList profile) {
     return profile;
 }
 
+QString ContainerLanguage(const QString& iso6392, TContainer container) {
+    return container == TContainer::Mp4 ? TerminologyLanguage(iso6392) : iso6392;
+}
+
 QStringList KeptStreamArguments(const TKeptStreams& kept) {
     QStringList args;
     for (size_t k = 0; k < kept.Audio.size(); ++k) {
@@ -80,14 +86,15 @@ QStringList KeptStreamArguments(const TKeptStreams& kept) {
              << "0:i:" + Hex(kept.Audio[k].Id);
         if (kept.CopyAudio && kept.Audio[k].Lpcm)
             args << "-c:a:" + index << "flac";
-        args << "-metadata:s:a:" + index << "language=" + kept.Audio[k].Language;
+        args << "-metadata:s:a:" + index << "language=" + ContainerLanguage(kept.Audio[k].Language, kept.Container);
         args << "-disposition:a:" + index << (k == 0 ? "default" : "0");
     }
     for (size_t k = 0; k < kept.Subtitles.size(); ++k) {
         const QString index = QString::number(k);
         args << "-map"
              << "0:i:" + Hex(kept.Subtitles[k].Id);
-        args << "-metadata:s:s:" + index << "language=" + kept.Subtitles[k].Language;
+        args << "-metadata:s:s:" + index
+             << "language=" + ContainerLanguage(kept.Subtitles[k].Language, kept.Container);
         args << "-disposition:s:" + index << "0";
     }
     if (!kept.Subtitles.empty()) {

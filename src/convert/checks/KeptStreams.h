@@ -9,6 +9,9 @@
 // The output's container, told by the output file's extension.
 enum class TContainer { Matroska, WebM, Mp4, Mp3, Other };
 TContainer ContainerOf(const QString& outputPath);
+// The language code a container's track is given: MP4 takes the ISO 639-2 terminology codes ("deu"),
+// Matroska and WebM keep the bibliographic ones the disc's codes become ("ger").
+QString ContainerLanguage(const QString& iso6392, TContainer container);
 
 // Matroska and MP4 take DVD bitmap subtitles as tracks; WebM and AVI do not.
 bool TakesSubtitleTracks(TContainer container);

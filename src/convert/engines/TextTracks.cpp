@@ -29,7 +29,8 @@ QStringList TextTrackArguments(const QString& input, int subtitleTracks, const s
     const QString codec = TextTrackCodec(container);
     for (size_t i = 0; i < files.size(); ++i) {
         const QString track = "s:" + QString::number(subtitleTracks + int(i));
-        args << "-c:" + track << codec << "-metadata:s:" + track << "language=" + files[i].Language;
+        args << "-c:" + track << codec << "-metadata:s:" + track
+             << "language=" + ContainerLanguage(files[i].Language, container);
         // MP4 names a track by its handler.
         if (files[i].Forced)
             args << "-metadata:s:" + track << (container == TContainer::Mp4 ? "handler_name=Forced" : "title=Forced")

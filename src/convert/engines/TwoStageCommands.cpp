@@ -68,7 +68,7 @@ QStringList TTwoStageCommands::StageTwoArguments(const TTaskNode& item, const QS
     // The work file's pixels are square whatever the title's shape: the output is told its display aspect.
     const QString aspect = OutputDisplayAspect(FRun.Context.MencOutputSettings, TitleOf(item).AspectText);
     QStringList inputs, outputs;
-    Extras(item, inputs, outputs);
+    Extras(item, ContainerOf(outputPath), inputs, outputs);
     QStringList profile = WithoutEncoderOptions(SplitCommandLine(stageTwoText));
     if (AsksForAutoFields(profile)) {
         const QString note = FieldFilter(item, profile);
@@ -113,7 +113,8 @@ TTwoStageCommands::TStageOneStart TTwoStageCommands::StageOneStart(const TTaskNo
     return {qint64(sector) * TDvdStreamReader::kSectorBytes, lead + 2 / rate};
 }
 
-void TTwoStageCommands::Extras(const TTaskNode& item, QStringList& inputs, QStringList& outputs) const {
+void TTwoStageCommands::Extras(const TTaskNode& item, TContainer container, QStringList& inputs,
+                               QStringList& outputs) const {
     inputs.clear();
     outputs.clear();
     TDvdStreamReader reader;
@@ -125,8 +126,10 @@ void TTwoStageCommands::Extras(const TTaskNode& item, QStringList& inputs, QStri
     if (!outline.Audio.empty())
         outputs << "-metadata:s:a:0"
                 << "language=" +
-                       outline.Audio[audio >= 0 && size_t(audio) < outline.Audio.size() ? size_t(audio) : 0]
-                           .Language;
+                       ContainerLanguage(
+                           outline.Audio[audio >= 0 && size_t(audio) < outline.Audio.size() ? size_t(audio) : 0]
+                               .Language,
+                           container);
     if (!FRun.Choices.Output.ChapterMarks)
         return;
     const std::vector<TChapterMark> marks = ChapterMarksInRange(

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "convert/checks/KeptStreams.h"
+
 struct TTaskNode;
 class TDvdStreamReader;
 class TRunServices;
@@ -37,7 +39,7 @@ private:
     QString FieldFilter(const TTaskNode& item, QStringList& profile) const;
     // Stage two's chapter input, and its chapter map and the audio's language; both empty when there are
     // none.
-    void Extras(const TTaskNode& item, QStringList& inputs, QStringList& outputs) const;
+    void Extras(const TTaskNode& item, TContainer container, QStringList& inputs, QStringList& outputs) const;
 
     const TRunServices& FRun;
     QString FWorkFile;
