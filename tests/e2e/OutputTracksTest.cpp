@@ -181,9 +181,8 @@ TEST(OutputTracks, EncodedOutputsKeepTheMarksInsideTheirRangeAndEveryTrack) {
         ASSERT_EQ(trimmed.Exit, 0) << trimmed.Errors.toStdString();
         const TTracks t = Tracks(trimmed.Output);
         EXPECT_EQ(t.Chapters, (QStringList{"0.0 Chapter 01", "1.0 Chapter 02", "7.0 Chapter 03"}));
-        if (QByteArray(engine) == "direct")
-            EXPECT_EQ(t.Streams,
-                      (QStringList{"video:h264:und:1", "audio:aac:eng:1"})); // the language of one track too
+        // The language of the one track too, and the picture and the sound the default tracks.
+        EXPECT_EQ(t.Streams, (QStringList{"video:h264:und:1", "audio:aac:eng:1"}));
     }
 
     // MP4 takes every audio track and the subtitles as tracks; a range within one chapter has that one mark.

@@ -130,6 +130,12 @@ void TTwoStageCommands::Extras(const TTaskNode& item, TContainer container, QStr
                            outline.Audio[audio >= 0 && size_t(audio) < outline.Audio.size() ? size_t(audio) : 0]
                                .Language,
                            container);
+    // Matroska and WebM mark no track as the one to play unless told: the picture and the sound are.
+    if (container == TContainer::Matroska || container == TContainer::WebM) {
+        outputs << "-disposition:v:0" << "default";
+        if (!outline.Audio.empty())
+            outputs << "-disposition:a:0" << "default";
+    }
     if (!FRun.Choices.Output.ChapterMarks)
         return;
     const std::vector<TChapterMark> marks = ChapterMarksInRange(
