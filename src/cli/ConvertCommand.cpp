@@ -422,8 +422,7 @@ void SelectRows(TTaskListModel& tasks, const TOptions& o) {
             const double start = o.Start.isEmpty() ? row->FullStart : TimeTextToSeconds(o.Start);
             const double end = o.End.isEmpty() ? row->FullEnd : TimeTextToSeconds(o.End);
             // The row's cells may begin a little before the whole second it shows, or end a little after.
-            const TRowRange cells = row->ExactEnd > row->ExactStart ? TRowRange{row->ExactStart, row->ExactEnd}
-                                                                     : TRowRange{row->FullStart, row->FullEnd};
+            const TRowRange cells = CellsOf(*row);
             if (start < std::min(row->FullStart, cells.Start) || end > std::max(row->FullEnd, cells.End) ||
                 start >= end)
                 throw TBadInput{QStringLiteral("the range %1 to %2 is not within %3 (%4 to %5)")

@@ -85,8 +85,8 @@ def expect_run(what, got, first, last):
 def main():
     cli = os.path.join(sys.argv[1], 'velloric-cli')
     with tempfile.TemporaryDirectory() as tmp:
-        for spec in sys.argv[2:]:
-            disc, standard = spec.rsplit(':', 1)
+        for given in sys.argv[2:]:
+            disc, standard = given.rsplit(':', 1)
             rate, ticks = (25, 3600) if standard == 'pal' else (30000 / 1001, 3003)
             starts, total = cell_first_frames(os.path.join(disc, 'VIDEO_TS', 'VTS_01_1.VOB'), ticks)
             listing = json.loads(subprocess.run([cli, 'list', disc], stdout=subprocess.PIPE, check=True).stdout)

@@ -1,7 +1,7 @@
 #include "app/ui/MainWindow.h"
 #include "profiles/IniFile.h"
-#include "profiles/Preferences.h"
 #include "profiles/ui/ParamPanel.h"
+#include "support/ProgramFolder.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestPaths.h"
 
@@ -23,23 +23,6 @@ public:
     int* Calls;
     explicit TFakePower(int* calls) : Calls(calls) {}
     void PowerOffComputer() override { ++*Calls; }
-};
-
-// A program folder with the shipped profiles and the stand-in encoders.
-struct TProgramFolder {
-    QTemporaryDir Dir;
-    QString Path = Dir.path() + "/";
-    TProgramFolder() {
-        QDir().mkpath(Path + "Profiles");
-        const QString shipped = ProgramBinDir() + "/Profiles/";
-        for (const QString& name : QDir(shipped).entryList({"*.apf"}))
-            QFile::copy(shipped + name, Path + "Profiles/" + name);
-        const QString fakes = QStringLiteral(VELLORIC_SOURCE_DIR) + "/tests/data/fake-encoders/";
-        QFile::link(fakes + "asapi.dll", Path + "asapi.dll");
-        QFile::link(fakes + "wmaspi.dll", Path + "wmaspi.dll");
-        qputenv("FAKE_LOG", (Path + "encoders.log").toLocal8Bit());
-        TIniFile(Path + "Preferences.ini").WriteString("Main", "Engine", kEngineTwoStages); // what the fakes act
-    }
 };
 
 // Notes what the progress panel shows while each message is up: its labels' texts by name.

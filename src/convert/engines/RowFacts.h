@@ -22,7 +22,5 @@ inline double ListedSeconds(const TTaskNode& item) {
 // The end a reader of the title is given for a range ending at end: 0, to the end of the title's last cell,
 // when the range reaches it.
 inline double ReadingEnd(const TTaskNode& item, double end) {
-    const TTaskNode& title = TitleOf(item);
-    const double titleEnd = title.ExactEnd > title.ExactStart ? title.ExactEnd : title.FullEnd;
-    return end < titleEnd ? end : 0;
+    return end < CellsOf(TitleOf(item)).End ? end : 0;
 }

@@ -102,8 +102,8 @@ void TConversionDriver::ReadChoices(const QString& profileName) {
         PreparatoryStallSeconds = stall > 0 ? std::min(stall, 30.0) : stall;
     }
     FEngineKind = EngineChoice.value_or(saved.Engine);
-    // Said in the run's report; a run of its own choice of engine needs no word on the saved one.
-    FServices.ClearNotes();
+    // Said in the run's report (each note once); a run of its own choice of engine needs no word on the
+    // saved one.
     if (!EngineChoice)
         FServices.AddNotes(saved.Notes);
     TRunChoices& choices = FServices.Choices;

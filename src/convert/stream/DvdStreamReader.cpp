@@ -248,12 +248,9 @@ bool TDvdStreamReader::Open(const QString& discPath, int title, int angle, doubl
     return true;
 }
 
-// FFmpeg's time 0 is the earliest timestamp of the stream, and the audio packets that open a cell can be
-// stamped before its first picture: how far the cell's first picture lies behind that time.
 const unsigned char* TDvdStreamReader::LookAt(uint32_t first, int count, std::vector<unsigned char>& spare) {
-    const TOpeningPacks* opening = FOpening.get();
-    if (opening && opening->Disc == FDiscPath && opening->First == first && opening->Count >= count)
-        return opening->Packs.data();
+    if (const unsigned char* kept = FOpening ? FOpening->At(FDiscPath, first, count) : nullptr)
+        return kept;
     spare.resize(size_t(count) * kSector);
     FReads.ReadSparing(first, count, spare.data());
     return spare.data();
@@ -265,7 +262,7 @@ void TDvdStreamReader::ReadOpening() {
     if (!FOpening)
         FOpening = std::make_shared<TOpeningPacks>();
     TOpeningPacks& opening = *FOpening;
-    if (opening.Disc == FDiscPath && opening.First == cell.First && opening.Count == count)
+    if (opening.At(FDiscPath, cell.First, count))
         return; // another reader of the row has read them
     opening.Packs.resize(size_t(count) * kSector);
     opening.Whole = FReads.ReadSparing(cell.First, count, opening.Packs.data());
@@ -274,6 +271,8 @@ void TDvdStreamReader::ReadOpening() {
     opening.Count = count;
 }
 
+// FFmpeg's time 0 is the earliest timestamp of the stream, and the audio packets that open a cell can be
+// stamped before its first picture: how far the cell's first picture lies behind that time.
 double TDvdStreamReader::LeadSeconds(bool videoAlone) {
     const TCell& cell = FCells.front();
     const int count = int(std::min<uint32_t>(cell.Last - cell.First + 1, 512));
@@ -451,17 +450,14 @@ qint64 TDvdStreamReader::Read(char* data, qint64 maxBytes) {
                 return FError.isEmpty() ? 0 : -1;
         uint32_t count = std::min<uint32_t>(FRunLeft, uint32_t(std::max<qint64>(1, maxBytes / kSector)));
         // What was read as the stream opened is handed out as it was read, unless part of it was damaged.
-        const TOpeningPacks* opening = FOpening.get();
-        const bool kept = opening && opening->Whole && opening->Disc == FDiscPath && FRunStart >= opening->First &&
-                          FRunStart < opening->First + uint32_t(opening->Count);
-        if (kept)
-            count = std::min(count, opening->First + uint32_t(opening->Count) - FRunStart);
-        else if (opening && FRunStart >= opening->First + uint32_t(opening->Count))
+        const unsigned char* kept = nullptr;
+        if (FOpening && FOpening->Whole && (kept = FOpening->At(FDiscPath, FRunStart, 1)))
+            count = std::min(count, FOpening->First + uint32_t(FOpening->Count) - FRunStart);
+        else if (FOpening && FRunStart >= FOpening->First + uint32_t(FOpening->Count))
             FOpening.reset(); // passed: the memory goes once no reader of the row holds it
-        const bool read = kept ? (std::memcpy(into, opening->Packs.data() + size_t(FRunStart - opening->First) * kSector,
-                                              size_t(count) * kSector),
-                                  true)
-                               : FReads.Read(FRunStart, int(count), into);
+        if (kept)
+            std::memcpy(into, kept, size_t(count) * kSector);
+        const bool read = kept || FReads.Read(FRunStart, int(count), into);
         FDamageAt = -1; // read, after a hiccup; or damage, which PassDamage marks anew
         if (!read) {
             // The sectors before the first unreadable one are passed on; the damage is met next.

@@ -129,6 +129,12 @@ public:
         int Count = 0;
         bool Whole = false; // every one of them read (a damaged one is read again, as the stream meets it)
         std::vector<unsigned char> Packs;
+        // The packs from sector on, when they hold it and count sectors after it, else nullptr.
+        const unsigned char* At(const QString& disc, uint32_t sector, int count) const {
+            const bool held = disc == Disc && sector >= First && uint64_t(sector - First) + uint64_t(count) <=
+                                                                     uint64_t(Count);
+            return held ? Packs.data() + size_t(sector - First) * kSectorBytes : nullptr;
+        }
     };
     void ShareOpening(std::shared_ptr<TOpeningPacks> opening) { FOpening = std::move(opening); }
     // Ends the stream where the VOBU at sector begins (another reader's part of the range), before reading it.

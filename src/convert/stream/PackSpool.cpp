@@ -16,14 +16,6 @@ namespace {
 // stream's start, as TDvdStreamReader's lead is measured.
 constexpr int kOpeningVideoPacks = 512;
 
-bool CarriesPicture(const unsigned char* pack) {
-    if (pack[0] != 0 || pack[1] != 0 || pack[2] != 1 || pack[3] != 0xba)
-        return false;
-    const int at = 14 + (pack[13] & 7);
-    return at + 4 <= kPackBytes && pack[at] == 0 && pack[at + 1] == 0 && pack[at + 2] == 1 && pack[at + 3] >= 0xe0 &&
-           pack[at + 3] <= 0xef;
-}
-
 bool WriteWhole(int fd, const unsigned char* data, size_t size) {
     while (size > 0) {
         const ssize_t wrote = ::write(fd, data, size);
@@ -72,10 +64,10 @@ void TPackSpool::Add(int part, const unsigned char* packs, int count) {
     for (int i = 0; i < count && ok;) {
         int run = 0; // packs kept, one after the other
         while (i + run < count) {
-            const unsigned char* pack = packs + qsizetype(i + run) * kPackBytes;
-            if (CarriesPicture(pack) && p.VideoPacksLeft <= 0)
+            const bool picture = CarriesPicture(packs + qsizetype(i + run) * kPackBytes);
+            if (picture && p.VideoPacksLeft <= 0)
                 break;
-            if (CarriesPicture(pack))
+            if (picture)
                 --p.VideoPacksLeft;
             ++run;
         }

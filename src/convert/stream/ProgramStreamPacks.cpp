@@ -27,11 +27,21 @@ template <class F> void ForEachPacket(const unsigned char* packs, int count, F v
     }
 }
 
+bool IsVideoStream(int id) {
+    return id >= 0xe0 && id <= 0xef;
+}
+
 } // namespace
+
+bool CarriesPicture(const unsigned char* pack) {
+    bool picture = false;
+    ForEachPacket(pack, 1, [&picture](const unsigned char*, int, int id, int) { picture |= IsVideoStream(id); });
+    return picture;
+}
 
 void PadVideoPackets(unsigned char* packs, int count) {
     ForEachPacket(packs, count, [](const unsigned char* b, int at, int id, int length) {
-        if (id < 0xe0 || id > 0xef || at + 6 + length > kPackBytes)
+        if (!IsVideoStream(id) || at + 6 + length > kPackBytes)
             return;
         auto* packet = const_cast<unsigned char*>(b) + at; // the caller's own packs
         packet[3] = 0xbe;
@@ -73,7 +83,7 @@ std::vector<int> StreamIdsIn(const unsigned char* packs, int count) {
                 add(b[sub]);
         } else if (id >= 0xc0 && id <= 0xdf) {
             add(0x100 + id);
-        } else if (id >= 0xe0 && id <= 0xef) {
+        } else if (IsVideoStream(id)) {
             add(id);
         }
     });
@@ -84,7 +94,7 @@ std::vector<int> StreamIdsIn(const unsigned char* packs, int count) {
 QByteArray VideoPayload(const unsigned char* packs, int count) {
     QByteArray payload;
     ForEachPacket(packs, count, [&](const unsigned char* b, int at, int id, int length) {
-        if (id < 0xe0 || id > 0xef || (b[at + 6] & 0xc0) != 0x80)
+        if (!IsVideoStream(id) || (b[at + 6] & 0xc0) != 0x80)
             return;
         const int from = at + 9 + b[at + 8], to = std::min(at + 6 + length, kPackBytes);
         if (from < to)

@@ -23,6 +23,9 @@ std::vector<int> StreamIdsIn(const unsigned char* packs, int count);
 // The payload of the MPEG video packets (0xe0..0xef) in count packs, in order: the video elementary stream.
 QByteArray VideoPayload(const unsigned char* packs, int count);
 
+// A pack that carries a packet of MPEG video (0xe0..0xef).
+bool CarriesPicture(const unsigned char* pack);
+
 // Turns the MPEG video packets (0xe0..0xef) of count packs into padding packets of the same size: the packs
 // keep their sound and sub-pictures, and no picture.
 void PadVideoPackets(unsigned char* packs, int count);
