@@ -15,40 +15,75 @@
 
 namespace {
 
-TEST(EncryptedDisc, ListsButIsRefusedBeforeAnyEncoderByBothEngines) {
-    ASSERT_TRUE(QFile::exists(SampleDiscDir("pal") + "/VIDEO_TS/VTS_01_1.VOB")) << "sample disc missing";
-    QTemporaryDir root, out;
-    const QString disc = MakeScrambledCopy(SampleDiscDir("pal"), root.path());
-    ASSERT_FALSE(disc.isEmpty());
-    TProgramFolder folder;
-    TAppContext context;
-    context.SetProgramDir(folder.Path);
-    context.WorkDir = root.path() + "/";
-    context.OutputExt = ".mp4";
-    TTaskListModel tasks(context);
-    auto library = CreateDvdReadAccess();
-    const TLoadResult load = LoadDisc(root.path(), context, tasks, *library);
-    ASSERT_TRUE(load.LibraryOpened) << load.LibraryError.toStdString();
-    ASSERT_EQ(tasks.TitleCount(), 3);
-    tasks.SetChecked(tasks.Title(0)->Children[1].get(), true);
+// The sample disc's title 1 copied with its packs scrambled from fromPart of its video file on, with the
+// title's chapter checked (0: the whole title), converted by each engine.
+struct TScrambledRun {
+    QTemporaryDir Root, Out;
+    TProgramFolder Folder;
+    TAppContext Context;
+    TTaskListModel Tasks{Context};
+    QString Disc;
+    TLoadResult Load;
 
-    TRecordingFrontEnd frontEnd;
-    TConversionDriver driver(context, tasks, frontEnd);
-    TRunSettings settings;
-    settings.OutputDirText = out.path() + "/";
-    settings.ProfileName = "Any Player - MPEG-4 (MP4)";
-    LoadProfileRows(context.Paths.ProfilePath(settings.ProfileName), settings.Grids);
-    for (const TPreferences::TEngine engine : {TPreferences::TwoStages, TPreferences::Direct}) {
-        SCOPED_TRACE(int(engine));
+    TScrambledRun(double fromPart, TProgramFolder::TEncoders encoders) : Folder(encoders) {
+        Disc = MakeScrambledCopy(SampleDiscDir("pal"), Root.path(), fromPart);
+        Context.SetProgramDir(Folder.Path);
+        Context.WorkDir = Root.path() + "/";
+        Context.OutputExt = ".mp4";
+        auto library = CreateDvdReadAccess();
+        Load = LoadDisc(Root.path(), Context, Tasks, *library);
+    }
+    TRunResult Convert(TPreferences::TEngine engine, int chapter) {
+        TTaskNode* title = Tasks.Title(0);
+        Tasks.SetChecked(chapter == 0 ? title : title->Children[size_t(chapter - 1)].get(), true);
+        TRecordingFrontEnd frontEnd;
+        TConversionDriver driver(Context, Tasks, frontEnd);
+        TRunSettings settings;
+        settings.OutputDirText = Out.path() + "/";
+        settings.ProfileName = "Any Player - MPEG-4 (MP4)";
+        LoadProfileRows(Context.Paths.ProfilePath(settings.ProfileName), settings.Grids);
         driver.EngineChoice = engine;
         const TRunResult result = driver.Start(settings);
-        ASSERT_EQ(result.Failures.size(), 1u);
-        EXPECT_EQ(result.Failures[0].Problem, EncryptedTitleText(disc.chopped(1) + ", title 1", load.NoDecryption));
-        EXPECT_TRUE(result.Failures[0].Problem.contains("libdvdcss"));
-        QFile log(folder.Path + "encoders.log");
-        EXPECT_FALSE(log.exists() && log.size() > 0) << "an encoder ran";
-        EXPECT_TRUE(QDir(out.path()).isEmpty());
+        Tasks.SetChecked(chapter == 0 ? title : title->Children[size_t(chapter - 1)].get(), false);
+        return result;
     }
+    QString Refusal() const { return EncryptedTitleText(Disc.chopped(1) + ", title 1", Load.NoDecryption); }
+};
+
+TEST(EncryptedDisc, ListsButIsRefusedBeforeAnyEncoderByBothEngines) {
+    ASSERT_TRUE(QFile::exists(SampleDiscDir("pal") + "/VIDEO_TS/VTS_01_1.VOB")) << "sample disc missing";
+    TScrambledRun run(0, TProgramFolder::Fake);
+    ASSERT_FALSE(run.Disc.isEmpty());
+    ASSERT_TRUE(run.Load.LibraryOpened) << run.Load.LibraryError.toStdString();
+    ASSERT_EQ(run.Tasks.TitleCount(), 3);
+    for (const TPreferences::TEngine engine : {TPreferences::TwoStages, TPreferences::Direct}) {
+        SCOPED_TRACE(int(engine));
+        const TRunResult result = run.Convert(engine, 2);
+        ASSERT_EQ(result.Failures.size(), 1u);
+        EXPECT_EQ(result.Failures[0].Problem, run.Refusal());
+        EXPECT_TRUE(result.Failures[0].Problem.contains("libdvdcss"));
+        QFile log(run.Folder.Path + "encoders.log");
+        EXPECT_FALSE(log.exists() && log.size() > 0) << "an encoder ran";
+        EXPECT_TRUE(QDir(run.Out.path()).isEmpty());
+    }
+}
+
+// A title whose opening is clear and whose later cells are scrambled: found by both engines, the row fails
+// with the same reason and leaves no file; a chapter of the clear part converts.
+TEST(EncryptedDisc, ScrambledPastTheOpeningFailsTheRowByBothEngines) {
+    TScrambledRun run(0.5, TProgramFolder::Real); // the encoder reads the stream to its end
+    ASSERT_FALSE(run.Disc.isEmpty());
+    ASSERT_TRUE(run.Load.LibraryOpened) << run.Load.LibraryError.toStdString();
+    for (const TPreferences::TEngine engine : {TPreferences::TwoStages, TPreferences::Direct}) {
+        SCOPED_TRACE(int(engine));
+        const TRunResult result = run.Convert(engine, 0);
+        ASSERT_EQ(result.Failures.size(), 1u) << result.Outputs.join(' ').toStdString();
+        EXPECT_EQ(result.Failures[0].Problem, run.Refusal());
+        EXPECT_TRUE(QDir(run.Out.path()).isEmpty()) << QDir(run.Out.path()).entryList().join(' ').toStdString();
+    }
+    const TRunResult clear = run.Convert(TPreferences::Direct, 1);
+    EXPECT_TRUE(clear.Failures.empty()) << (clear.Failures.empty() ? "" : clear.Failures[0].Problem.toStdString());
+    EXPECT_EQ(QDir(run.Out.path()).entryList(QDir::Files).size(), 1);
 }
 
 TEST(EncryptedDisc, ScrambledPacksAreTheVideoAndAudioOnes) {

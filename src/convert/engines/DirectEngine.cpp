@@ -63,7 +63,7 @@ TRowOutcome TDirectEngine::OnePass(TRowJob& job) {
 
     TDirectFeeder feeder(reader);
     if (feeder.InputFd() < 0) {
-        job.Problem = "The disc cannot be read: " + feeder.ErrorText();
+        job.Problem = feeder.Problem();
         return TRowOutcome::Failed;
     }
     job.Work.Progress.StartStageTwo();
@@ -109,7 +109,7 @@ TRowOutcome TDirectEngine::OnePass(TRowJob& job) {
     job.AddDamage(reader.Damage());
     if (feeder.Failed() && !job.Cancelled()) {
         job.Work.StageTwo.Terminate();
-        job.Problem = "The disc cannot be read: " + feeder.ErrorText();
+        job.Problem = feeder.Problem();
         return TRowOutcome::Failed;
     }
     return FinishRow(job, encoder, ended, watch, kStageTwo);

@@ -44,7 +44,7 @@ bool TPiecePool::Start(const QString& encoder, QString& problem) {
             }
         }
         if (piece->Feeder->InputFd() < 0) {
-            problem = "The disc cannot be read: " + piece->Feeder->ErrorText();
+            problem = piece->Feeder->Problem();
             End();
             return false;
         }
@@ -68,7 +68,7 @@ TPiecePool::TOutcome TPiecePool::Run(double stallSeconds, QString& problem) {
         problem = what;
         for (auto& piece : FPieces)
             if (piece->Feeder->Failed())
-                problem = "The disc cannot be read: " + piece->Feeder->ErrorText();
+                problem = piece->Feeder->Problem();
         return Failed;
     };
     for (;;) {

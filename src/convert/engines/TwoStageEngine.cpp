@@ -84,11 +84,18 @@ TRowOutcome TTwoStageEngine::Convert(TRowJob& job) {
         return TRowOutcome::Failed;
 
     // MEncoder reads the disc itself and would encode scrambled packs as they are: such a range is refused
-    // before anything starts.
-    // A drive found not to answer is not handed to it either.
-    if (TDvdStreamReader reader;
-        !FRun.OpenStream(reader, item, problem) && (reader.Encrypted() || reader.DiscHung()))
-        return TRowOutcome::Failed;
+    // before anything starts. Its opening packs are checked as it opens, every cell's opening and spots
+    // spread over it here. A drive found not to answer is not handed to it either.
+    {
+        TDvdStreamReader reader;
+        const bool opened = FRun.OpenStream(reader, item, problem);
+        if (!opened && (reader.Encrypted() || reader.DiscHung()))
+            return TRowOutcome::Failed;
+        if (opened && !reader.SpotCheckScrambling(32)) {
+            problem = reader.ErrorText();
+            return TRowOutcome::Failed;
+        }
+    }
     problem.clear();
     const bool opened = RunPreparatoryPass(job, TitleOf(item).Number);
     if (job.Cancelled()) // Stop before stage one: it is not started

@@ -12,7 +12,7 @@
 
 TDirectFeeder::TDirectFeeder(TDvdStreamReader& reader)
     : FRead([&reader](char* into, qint64 size) { return reader.Read(into, size); }),
-      FReadError([&reader] { return reader.ErrorText(); }) {
+      FReadError([&reader] { return reader.ErrorText(); }), FReadEncrypted([&reader] { return reader.Encrypted(); }) {
     MakePipe();
 }
 
@@ -84,8 +84,10 @@ bool TDirectFeeder::WriteAll(int fd, const std::atomic<bool>& stop) {
         const qint64 got = FRead(buffer.data(), qint64(buffer.size()));
         if (got <= 0) {
             ok = got == 0;
-            if (!ok)
+            if (!ok) {
                 FError = FReadError();
+                FEncrypted = FReadEncrypted && FReadEncrypted();
+            }
             break;
         }
         for (qint64 done = 0; done < got && open;) {
@@ -110,4 +112,8 @@ bool TDirectFeeder::WriteAll(int fd, const std::atomic<bool>& stop) {
     }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     return ok;
+}
+
+QString TDirectFeeder::Problem() const {
+    return FEncrypted ? FError : "The disc cannot be read: " + FError;
 }

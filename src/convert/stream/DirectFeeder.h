@@ -29,6 +29,8 @@ public:
     void Finish(); // waits for the writing to end
     bool Failed() const { return FFailed; } // the disc could not be read: ErrorText() says where
     QString ErrorText() const { return FError; }
+    // What the row's failure says: where the disc cannot be read, or that its packs are scrambled.
+    QString Problem() const;
 
     // Set before Start. ReadOn: once the encoder has all it wants, the stream is still read to its end
     // (its packs are wanted elsewhere too). Ended: called on the writing thread once it is done.
@@ -45,9 +47,11 @@ private:
 
     std::function<qint64(char*, qint64)> FRead;
     std::function<QString()> FReadError;
+    std::function<bool()> FReadEncrypted;
     int FReadEnd = -1, FWriteEnd = -1;
     std::atomic<bool> FStop = false, FWriting = false;
     std::thread FThread;
     bool FFailed = false;
+    bool FEncrypted = false; // the stream met a scrambled pack
     QString FError;
 };

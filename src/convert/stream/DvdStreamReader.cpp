@@ -241,11 +241,34 @@ bool TDvdStreamReader::Open(const QString& discPath, int title, int angle, doubl
     if (WaitEnded())
         return Fail(FError);
     // Scrambled packs would reach the encoder as garbage: such a range is refused here, before any encoder.
-    if (FScrambled) {
-        FLib->LastLog.clear();
-        return Fail(EncryptedTitleText(FWhere, FLib->NoDecryption));
-    }
+    if (FScrambled)
+        return FailScrambled();
     return true;
+}
+
+bool TDvdStreamReader::FailScrambled() {
+    FScrambled = true;
+    FLib->LastLog.clear();
+    return Fail(EncryptedTitleText(FWhere, FLib->NoDecryption));
+}
+
+bool TDvdStreamReader::SpotCheckScrambling(int spots, int packsEach) {
+    if (!FLib || !FLib->Vobs)
+        return false;
+    bool scrambled = false;
+    const auto look = [&scrambled](const unsigned char* packs, int count) {
+        scrambled = scrambled || ScrambledPackCount(packs, count) > 0;
+    };
+    std::vector<unsigned char> packs(size_t(packsEach) * kSector);
+    for (size_t k = 0; k < FRangeCells && !scrambled; ++k) {
+        const TCell& cell = FCells[k];
+        const int count = int(std::min<uint32_t>(cell.Last - cell.First + 1, uint32_t(packsEach)));
+        if (ReadBlocks(cell.First, count, packs.data()))
+            look(packs.data(), count);
+    }
+    if (!scrambled)
+        ReadSpread(spots, packsEach, look);
+    return !scrambled || FailScrambled();
 }
 
 const unsigned char* TDvdStreamReader::LookAt(uint32_t first, int count, std::vector<unsigned char>& spare) {
@@ -469,6 +492,12 @@ qint64 TDvdStreamReader::Read(char* data, qint64 maxBytes) {
                 FRunStart = bad;
                 continue;
             }
+        }
+        // A scrambled pack anywhere (a title encrypted past its opening) ends the stream: an encoder would
+        // make garbage of it, and the row must not pass for converted.
+        if (ScrambledPackCount(into, int(count)) > 0) {
+            FailScrambled();
+            return -1;
         }
         // Past the range only its sound is wanted: a picture there would show in a copy of the video, which
         // is cut at a packet rather than a picture.

@@ -35,7 +35,12 @@ public:
     bool Open(const QString& discPath, int title, int angle, double startSeconds, double endSeconds);
     void Close();
     QString ErrorText() const { return FError; }
-    bool Encrypted() const { return FScrambled; } // Open refused the range: its packs are scrambled
+    // Open refused the range, or Read met a pack, that carries the scrambling bits: ErrorText() says why.
+    bool Encrypted() const { return FScrambled; }
+    // For an encoder that reads the disc itself: looks for the scrambling bits in the opening packs of every
+    // cell of the range and in spots places of packsEach packs spread over it. False, with Encrypted() and
+    // ErrorText() set, when some pack carries them.
+    bool SpotCheckScrambling(int spots = 64, int packsEach = 16);
     // The disc has a read left unanswered (a drive that hangs): reading it again is of no use.
     bool DiscHung() const { return TBoundedReads::HungSector(FDiscPath) >= 0; }
     // Messages name the disc as name instead of the path opened (a private view of the disc's folder).
@@ -160,6 +165,7 @@ private:
     };
     struct TLibrary; // the open disc, title set and VOB files
     bool Fail(const QString& text);
+    bool FailScrambled();
     bool NextRun();
     double LeadSeconds(bool videoAlone = false);
     bool PassOnTail(unsigned char* nav);
@@ -179,7 +185,7 @@ private:
     std::array<uint32_t, 16> FPalette{};
     TTitleOutline FOutline;
     std::vector<int> FSeenIds;
-    bool FScrambled = false; // the first cell's opening packs carry the scrambling bits
+    bool FScrambled = false; // a pack of the range read so far carries the scrambling bits
     QString FShownName;
     std::vector<TCell> FCells; // the chosen angle's cells that the range touches, in playing order,
                                // then those that follow it
