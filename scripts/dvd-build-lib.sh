@@ -35,14 +35,16 @@ ff() { ffmpeg -hide_banner -loglevel error -y "$@"; }
 
 # One clip: a moving picture from the lavfi SOURCE, one tone per audio stream, encoded to the DVD target
 # with $dvd_channels audio channels at the rates in $dvd_rates (low by default, to keep the discs small).
+# The tones are scaled by $dvd_tone_gain (1: a sine's usual eighth of full scale).
 dvd_channels=2
+dvd_tone_gain=1
 dvd_rates=(-b:v 400k -maxrate 1500k -bufsize 1835k -b:a 64k)
 dvd_clip() {
   local name=$1 secs=$2 aspect=$3 src=$4 f n=1; shift 4
   local inputs=(-f lavfi -i "$src=size=$size:rate=$rate:duration=$secs")
   local maps=(-map 0:v)
   for f in "$@"; do
-    inputs+=(-f lavfi -i "sine=frequency=$f:sample_rate=48000:duration=$secs")
+    inputs+=(-f lavfi -i "sine=frequency=$f:sample_rate=48000:duration=$secs,volume=$dvd_tone_gain")
     maps+=(-map "$n:a")
     n=$((n + 1))
   done

@@ -1,20 +1,21 @@
 #!/usr/bin/env bash
 # Builds a small DVD-Video folder for trying the program and for the tests.
 #
-#   make-sample-dvd.sh DIR [pal|ntsc|mono-ac3]
+#   make-sample-dvd.sh DIR [pal|ntsc|mono-ac3|loud]
 #
 # DIR/VIDEO_TS is written. The pal and ntsc discs have two title sets:
 #   title set 1 (16:9): Title01, 24 s, four chapters, audio English + Deutsch, one English subtitle;
 #                       Title02, 8 s, two chapters, same streams without subtitles
 #   title set 2 (4:3):  Title03, 12 s, three chapters, French audio
 # The mono-ac3 disc (PAL) has one title: Title01, 12 s, 4:3, two chapters, one Italian mono AC3 track at
-# 500 Hz, the kind of stream that some AC3 decoders cut short.
+# 500 Hz, the kind of stream that some AC3 decoders cut short. The loud disc (PAL) has one title: Title01,
+# 8 s, 4:3, two chapters, an English tone peaking at -4 dBFS, which a gain of 10 dB would lift past full scale.
 # Nothing is written when DIR/VIDEO_TS/VIDEO_TS.IFO exists already (the tests cache the disc).
 set -euo pipefail
 
-out=${1:?usage: make-sample-dvd.sh DIR [pal|ntsc]}
+out=${1:?usage: make-sample-dvd.sh DIR [pal|ntsc|mono-ac3|loud]}
 std=${2:-pal}
-format=$std; [ "$std" = mono-ac3 ] && format=pal
+format=$std; case $std in mono-ac3 | loud) format=pal ;; esac
 # shellcheck source=dvd-build-lib.sh
 source "$(dirname "$0")/dvd-build-lib.sh"
 dvd_standard "$format"
@@ -26,6 +27,17 @@ if [ "$std" = mono-ac3 ]; then
   dvd_xml_begin
   dvd_titleset pal 4:3 it
   dvd_pgc "$work/m.mpg" 0,0:06
+  dvd_titleset_end
+  dvd_author
+  exit 0
+fi
+
+if [ "$std" = loud ]; then
+  dvd_tone_gain=7.1
+  dvd_clip l 8 4:3 testsrc 440
+  dvd_xml_begin
+  dvd_titleset pal 4:3 en
+  dvd_pgc "$work/l.mpg" 0,0:04
   dvd_titleset_end
   dvd_author
   exit 0

@@ -35,7 +35,7 @@ TEST(CliProfiles, ArgsPrintsBothTextsOfTheSavedChoices) {
     ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
     EXPECT_EQ(run.Out,
               " -ovc lavc -lavcopts vcodec=mpeg4:vbitrate=800:mbd=2:autoaspect -oac mp3lame -lameopts "
-              "vbr=2:q=5 -channels 2 -srate  -af volume=10:0\n -aspect 4:3 -b 800\n");
+              "vbr=2:q=5 -channels 2 -srate \n -aspect 4:3 -b 800\n");
     EXPECT_FALSE(run.Err.contains("-vf auto")) << run.Err.toStdString();
 
     run = Cli({"args", "H.264 AAC (MKV)"});

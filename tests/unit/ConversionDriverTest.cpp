@@ -205,7 +205,7 @@ TEST_F(ConversionDriver, CommandLinesOfATitleAndItsChapter) {
     const QString disc = Root.filePath("-it's \"a\" $disc; x") + "/VIDEO_TS";
     const QString work = Context.WorkDir + "temp-XXXXXX.avi";
     const QString common = " -ovc lavc -lavcopts vcodec=mpeg4:vbitrate=800000:mbd=2:autoaspect -oac mp3lame "
-                           "-lameopts vbr=2:q=5 -channels 2 -srate 44100 -af volume=10:0 -ac a52, -alang de "
+                           "-lameopts vbr=2:q=5 -channels 2 -srate 44100 -ac a52, -alang de "
                            "-vf scale=640:360,expand=640:480 -sid 0 -o " +
                            work;
     // The whole title is read to its end: no -endpos, on which the encoder would hang.
@@ -215,10 +215,11 @@ TEST_F(ConversionDriver, CommandLinesOfATitleAndItsChapter) {
               "dvd://1 -dvd-device " + disc + " -ss 0.000 -endpos 5.000" + common);
     EXPECT_EQ(Generic(RunsOf("prep")), QStringList(2, "dvd://1 -dvd-device " + disc + " -o temp-XXXXXX.avi"));
     // The work file's pixels are square: stage two is told the frame's display aspect. It writes beside the
-    // output under a name of its own, renamed into place when it succeeded.
+    // output under a name of its own, renamed into place when it succeeded. It raises the sound.
     EXPECT_EQ(Generic(Runs()[2]),
-              (QStringList{"stage2", "-n", "-i", work, "-s", "640x480", "-b", "800000", "-ar", "44100",
-                           "-aspect", "640:480", Output + "Title01.partial-XXXXXX.mp4"}));
+              (QStringList{"stage2", "-n", "-i", work, "-s", "640x480", "-b", "800000", "-ar", "44100", "-af",
+                           "volume=10dB,alimiter=limit=0.891:level=false:latency=true", "-aspect", "640:480",
+                           Output + "Title01.partial-XXXXXX.mp4"}));
     EXPECT_EQ(FileBytes(Output + "Title01.mp4"), kWhole);
     EXPECT_EQ(QDir(Output).entryList(QDir::Files).size(), 2);
     EXPECT_EQ(FrontEnd.Hints,

@@ -149,7 +149,7 @@ TEST_F(Profiles, BuildersOnTheIllustrationProfile) {
     EXPECT_EQ(
         BuildStageOneArgs(path, grids, settings),
         " -ovc lavc -lavcopts vcodec=mpeg4:vbitrate=800:mbd=2:autoaspect -oac mp3lame -lameopts vbr=2:q=5 "
-        "-channels 2 -srate  -af volume=10:0");
+        "-channels 2 -srate ");
     EXPECT_EQ(settings.Size, "");
     EXPECT_EQ(settings.Aspect, "4:3");
     EXPECT_EQ(settings.VideoBitrate, "800");
@@ -175,7 +175,7 @@ TEST_F(Profiles, BuildersOnTheIllustrationProfile) {
     const QString noSize =
         Write("nosize.apf", "[Main]\nPara=1\n0=R\n[R]\nSort=2\ncmd=-ar\nList=0\nReadOnly=1\n"
                             "Caption=48 kHz\nValue=48000\n");
-    EXPECT_TRUE(BuildStageOneArgs(noSize, grids, settings).contains(" -srate 48000 -af"));
+    EXPECT_TRUE(BuildStageOneArgs(noSize, grids, settings).endsWith(" -srate 48000"));
     EXPECT_EQ(settings.Size, "400:300");
     EXPECT_EQ(settings.SampleRate, "48000");
     EXPECT_EQ(BuildStageOneArgs(Dir.filePath("none.apf"), grids, settings), "");

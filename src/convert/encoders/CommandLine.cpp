@@ -22,3 +22,12 @@ QStringList SplitCommandLine(const QString& text) {
         args << current;
     return args;
 }
+
+QStringList WithAudioFilter(QStringList profile, const QString& filter) {
+    for (qsizetype i = 0; i + 1 < profile.size(); ++i)
+        if (profile[i] == "-af" || profile[i] == "-filter:a") {
+            profile[i + 1] += "," + filter;
+            return profile;
+        }
+    return profile << "-af" << filter;
+}

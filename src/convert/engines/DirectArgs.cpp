@@ -35,16 +35,6 @@ QString SizeFilter(const TMencOutputSettings& settings, const QString& titleAspe
         .arg(height);
 }
 
-// The profile's arguments with filter joined to the end of its audio filter chain, or given as one.
-QStringList WithAudioFilter(QStringList profile, const QString& filter) {
-    for (qsizetype i = 0; i + 1 < profile.size(); ++i)
-        if (profile[i] == "-af" || profile[i] == "-filter:a") {
-            profile[i + 1] += "," + filter;
-            return profile;
-        }
-    return profile << "-af" << filter;
-}
-
 } // namespace
 
 QStringList BuildDirectArguments(const TDirectArgsInput& in) {

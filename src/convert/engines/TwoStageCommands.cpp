@@ -17,6 +17,10 @@
 
 namespace {
 
+// The sound's gain: 10 dB, its peaks held at -1 dBFS, which leaves the encoders room to overshoot a little
+// without reaching full scale. The limiter looks 5 ms ahead and its delay is taken back out.
+const QString kStageTwoGain = QStringLiteral("volume=10dB,alimiter=limit=0.891:level=false:latency=true");
+
 // How much stage one reads past the row's end, for stage two to cut at its exact end.
 constexpr double kStageOneMargin = 1.0;
 
@@ -75,6 +79,11 @@ QStringList TTwoStageCommands::StageTwoArguments(const TTaskNode& item, const QS
         if (notes)
             *notes << item.OutputName + ": " + note + ".";
     }
+    // The sound is raised by 10 dB here rather than in stage one: MEncoder hands its encoder 16-bit samples
+    // and cuts off every peak the gain lifts past full scale (soft clipping or not), where FFmpeg's limiter
+    // holds them under it. A copied sound is the work file's, as it is.
+    if (!profile.contains("-an") && !CopiesAudio(profile))
+        profile = WithAudioFilter(profile, kStageTwoGain);
     // Stage one read from before the row's start, or past its end: the row is cut out here.
     const TStageOneStart from = StageOneStart(item);
     if (from.Byte >= 0)
