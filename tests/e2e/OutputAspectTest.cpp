@@ -41,8 +41,9 @@ TEST(OutputAspect, BothEnginesGiveTheTitlesShapeOrTheFrames) {
 
         QProcess twoStage;
         twoStage.start(ProgramBinDir() + "/velloric-cli",
-                       QStringList{"convert", SampleDiscDir(c.Disc), "--output", dir.path(), "--work-dir",
-                                   dir.path(), "--overwrite", "overwrite", "--prefix", tag} +
+                       QStringList{"convert", SampleDiscDir(c.Disc), "--engine", "two-stage", "--output",
+                                   dir.path(), "--work-dir", dir.path(), "--overwrite", "overwrite", "--prefix",
+                                   tag} +
                            choice);
         ASSERT_TRUE(twoStage.waitForFinished(120000));
         ASSERT_EQ(twoStage.exitCode(), 0) << twoStage.readAllStandardError().toStdString();
@@ -52,6 +53,29 @@ TEST(OutputAspect, BothEnginesGiveTheTitlesShapeOrTheFrames) {
         ASSERT_EQ(ConvertDirect(SampleDiscDir(c.Disc), dir.filePath(tag + "-direct.mp4"), choice, &errors), 0)
             << errors.toStdString();
         EXPECT_EQ(DisplayAspect(dir.filePath(tag + "-direct.mp4")), c.Aspect) << "direct";
+    }
+}
+
+// WebM gives its shape only as a display width and height in pixels: a 16:9 picture 480 lines high is given
+// exactly (848x477), not as the 853x480 that FFmpeg rounds it to; a 4:3 one needs no mending.
+TEST(OutputAspect, AWebmFileHasTheExactShape) {
+    QTemporaryDir dir;
+    for (const auto& [title, aspect] : {std::pair{"1", "16:9"}, std::pair{"3", "4:3"}}) {
+        SCOPED_TRACE(title);
+        const QStringList choice{"--title", title, "--end", "00:00:02", "--profile", "WebM - VP8 Vorbis"};
+        const QString direct = dir.filePath(QString("direct-%1.webm").arg(title));
+        QString errors;
+        ASSERT_EQ(ConvertDirect(SampleDiscDir("ntsc"), direct, choice, &errors), 0) << errors.toStdString();
+        EXPECT_EQ(DisplayAspect(direct), aspect) << "direct";
+        QProcess twoStage;
+        twoStage.start(ProgramBinDir() + "/velloric-cli",
+                       QStringList{"convert", SampleDiscDir("ntsc"), "--engine", "two-stage", "--output",
+                                   dir.path(), "--work-dir", dir.path(), "--overwrite", "overwrite", "--prefix",
+                                   QString("two-%1").arg(title)} +
+                           choice);
+        ASSERT_TRUE(twoStage.waitForFinished(120000));
+        ASSERT_EQ(twoStage.exitCode(), 0) << twoStage.readAllStandardError().toStdString();
+        EXPECT_EQ(DisplayAspect(dir.filePath(QString("two-%1-Title0%1.webm").arg(title))), aspect) << "two stages";
     }
 }
 

@@ -3,6 +3,7 @@
 #include "tasks/AppContext.h"
 #include "convert/checks/KeptStreams.h"
 #include "convert/checks/StreamCheck.h"
+#include "convert/checks/WebmDisplaySize.h"
 #include "convert/encoders/EncoderReading.h"
 #include "convert/encoders/StallWatch.h"
 #include "convert/engines/ConversionFrontEnd.h"
@@ -67,9 +68,12 @@ bool TFinalEncoder::Finish(const QString& encoder) {
         problem = Describe(slot, encoder);
         return false;
     }
-    const bool whole = CheckStreamLengths(CheckedArguments.isEmpty() ? FArguments : CheckedArguments);
+    const QStringList& asked = CheckedArguments.isEmpty() ? FArguments : CheckedArguments;
+    const bool whole = CheckStreamLengths(asked);
     if (FJob.Cancelled())
         return false;
+    if (extension.compare(".webm", Qt::CaseInsensitive) == 0)
+        MendDisplaySize(asked);
     QString error, placed;
     if (!whole) {
         // The file is kept for the user to judge, under the output's name unless that holds a file (which a
@@ -97,6 +101,16 @@ bool TFinalEncoder::Finish(const QString& encoder) {
     problem = "The output file cannot be put in place: " + outputPath + ": " +
               QString::fromLocal8Bit(std::strerror(EEXIST)) + ". The file is kept as " + placed + ".";
     return false;
+}
+
+// A WebM file's display size is whole pixels, as FFmpeg rounds it: it is given the exact shape asked for.
+void TFinalEncoder::MendDisplaySize(const QStringList& arguments) {
+    const qsizetype at = arguments.lastIndexOf("-aspect");
+    qint64 num = 0, den = 0;
+    QString error;
+    if (at >= 0 && at + 1 < arguments.size() && AspectFraction(arguments[at + 1], num, den) &&
+        !MendWebmDisplaySize(FPartial.Path(), num, den, error))
+        FJob.AddNotes({FJob.Item.OutputName + ": its display shape is as FFmpeg rounded it (" + error + ")."});
 }
 
 // Measures each stream the profile keeps: encoders exit with success when their writes fail or the disc is

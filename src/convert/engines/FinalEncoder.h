@@ -39,6 +39,7 @@ public:
 
 private:
     bool CheckStreamLengths(const QStringList& arguments);
+    void MendDisplaySize(const QStringList& arguments);
 
     TRowJob& FJob;
     TOwnedFile FPartial;
