@@ -198,6 +198,30 @@ TEST(OutputTracks, EncodedOutputsKeepTheMarksInsideTheirRangeAndEveryTrack) {
     EXPECT_TRUE(mp4.Errors.contains("Title01: the range lies within chapter 01")) << mp4.Errors.toStdString();
 }
 
+// Subtitles kept as tracks of a smaller picture: the disc's lines lie at the foot of its 576-line frame, below
+// a 480-line output's last line. They keep the frame they lie on, every track, each of its pictures.
+TEST(OutputTracks, KeptSubtitlesOfASmallerPictureKeepTheirFrame) {
+    for (const char* size : {"640x480", "854x480"}) {
+        SCOPED_TRACE(size);
+        const TRun run = Convert(SampleDiscDir("subtitles"), {"--title", "1", "--subtitles", "keep", "--size", size,
+                                                              "--engine", "direct", "--profile", "H.264 AAC (MKV)"});
+        ASSERT_EQ(run.Exit, 0) << run.Errors.toStdString();
+        const QStringList frames =
+            QString::fromUtf8(RunForOutput("ffprobe", {"-v", "error", "-select_streams", "s", "-show_entries",
+                                                       "stream=width,height", "-of", "csv=p=0", run.Output}))
+                .split('\n', Qt::SkipEmptyParts);
+        EXPECT_EQ(frames, (QStringList{"720,576", "720,576"}));
+        for (const char* track : {"s:0", "s:1"})
+            EXPECT_EQ(QString::fromUtf8(RunForOutput("ffprobe", {"-v", "error", "-select_streams", track,
+                                                                 "-count_packets", "-show_entries",
+                                                                 "stream=nb_read_packets", "-of", "csv=p=0",
+                                                                 run.Output}))
+                          .trimmed(),
+                      "8")
+                << track;
+    }
+}
+
 TEST(OutputTracks, AKeptSubtitleShowsTheDiscsColours) {
     const TRun run = Convert(SampleDiscDir("pal"), {"--title", "1", "--end", "00:00:12", "--engine", "direct",
                                                     "--profile", "Keep Original (MKV)"});

@@ -133,7 +133,13 @@ QStringList BuildDirectArguments(const TDirectArgsInput& in) {
     if (video && (!kept.Audio.empty() || !kept.Subtitles.empty()))
         args << "-disposition:v:0"
              << "default";
-    args << KeptStreamArguments(kept) << ChapterMapArguments(in.Chapters, 1);
+    args << KeptStreamArguments(kept);
+    // The profile's size (-s) would be the subtitles' as well, and a sub-picture lower on the disc's frame
+    // than the output is high fails their encoder: they keep the frame they lie on, which players fit to
+    // the picture they show.
+    if (!kept.Subtitles.empty() && !in.CanvasSize.isEmpty())
+        args << "-s:s" << in.CanvasSize;
+    args << ChapterMapArguments(in.Chapters, 1);
     if (cut > 0)
         args << "-ss" << Seconds3(cut);
     if (length > 0)
