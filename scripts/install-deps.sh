@@ -14,7 +14,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   mencoder ffmpeg dvdauthor lsdvd genisoimage mjpegtools
   xvfb xauth bc time dosfstools fusefat fuse3 python3-fusepy gddrescue
-  desktop-file-utils appstream imagemagick fonts-dejavu-core dbus-daemon iso-codes
+  desktop-file-utils appstream imagemagick fonts-dejavu-core dbus-daemon iso-codes mediainfo
 )
 if [ "${1:-}" = "--screenshots" ]; then
   PACKAGES+=(chromium-headless-shell)

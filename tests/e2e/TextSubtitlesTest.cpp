@@ -135,6 +135,9 @@ TEST(TextSubtitles, EachContainerTakesTheTextItsWayAndATrimmedRangeShiftsTheTime
         const QString file = out.path() + "/" + c.file;
         EXPECT_EQ(SubtitleTracks(file), c.tracks);
         EXPECT_EQ(QDir(out.path()).entryList({"*.srt"}, QDir::Files), c.beside);
+        // MP4's forced track is marked where players and inspectors look for it, its sample description.
+        if (QString(c.file).endsWith(".mp4"))
+            EXPECT_EQ(RunForOutput("mediainfo", {"--Inform=Text;%Forced%|", file}).trimmed(), "No|Yes|No|");
         // From 6 s: the line shown from 4 s to 6.5 s is cut to the range, then the forced line at 7 s and
         // the line at 10 s.
         std::vector<TLine> lines = c.tracks.isEmpty() ? TrackLines(out.path() + "/Title01.eng.srt", 0)

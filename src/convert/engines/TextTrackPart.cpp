@@ -1,5 +1,6 @@
 #include "TextTrackPart.h"
 
+#include "convert/checks/Mp4ForcedText.h"
 #include "convert/encoders/EncoderReading.h"
 #include "convert/engines/EncoderReports.h"
 #include "convert/engines/OutputPlacing.h"
@@ -161,6 +162,10 @@ bool TTextTrackPart::AddTo(TRowJob& job, const TOwnedFile& partial) {
         problem = WithTail(kStageTwo + " could not add the subtitles read as text", helper);
         return false;
     }
+    int marked = 0;
+    if (container == TContainer::Mp4 && !MarkForcedTextTracks(joined.Path(), kForcedTrackName, marked, error))
+        job.AddNotes({job.Item.OutputName + ": its forced lines' track is not marked forced where players look (" +
+                      error + ")."});
     if (std::rename(QFile::encodeName(joined.Path()).constData(), QFile::encodeName(partial.Path()).constData()) !=
         0) {
         problem = "The output file cannot be put in place: " + partial.Path();

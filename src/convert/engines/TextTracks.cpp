@@ -33,7 +33,7 @@ QStringList TextTrackArguments(const QString& input, int subtitleTracks, const s
              << "language=" + ContainerLanguage(files[i].Language, container);
         // MP4 names a track by its handler.
         if (files[i].Forced)
-            args << "-metadata:s:" + track << (container == TContainer::Mp4 ? "handler_name=Forced" : "title=Forced")
+            args << "-metadata:s:" + track << (container == TContainer::Mp4 ? "handler_name=" : "title=") + kForcedTrackName
                  << "-disposition:" + track << "forced";
         else
             args << "-disposition:" + track << "0";

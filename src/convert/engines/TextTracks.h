@@ -18,6 +18,9 @@ struct TTextTrackFile {
 // where the container takes none (the text then goes into files beside the output).
 QString TextTrackCodec(TContainer container);
 
+// The name of the track that holds a stream's forced lines (MP4: its handler's name; else its title).
+inline const QString kForcedTrackName = QStringLiteral("Forced");
+
 // FFmpeg's arguments that copy input's streams, chapters and tags into output and add the files as text
 // tracks after the subtitleTracks the input has already: each with its language, the forced ones marked
 // forced and named "Forced", none shown by default otherwise. Never replaces output.
