@@ -2,17 +2,21 @@
 # Builds a small PAL DVD-Video folder whose title carries subtitles rendered from known text, for the tests
 # of reading subtitles into text.
 #
-#   make-subtitle-dvd.sh DIR [SECONDS]
+#   make-subtitle-dvd.sh DIR [SECONDS|crowded]
 #
 # DIR/VIDEO_TS: one title of 32 s (or SECONDS, for the benchmark: its lines then come every 2.5 s, the
 # lines below over and over), two chapters, English audio, two subtitle streams: English (one of its
 # lines forced) and French (accents). DIR/truth/en.tsv and fr.tsv hold each line as
 # START<TAB>END<TAB>FORCED<TAB>TEXT, seconds from the title's start, a line break in TEXT written as "|".
+# "crowded" makes the English stream four pictures that fill the frame with 24 lines of small text each, far
+# slower to read than any subtitle (the French stream is as above).
 # Nothing is written when DIR/VIDEO_TS/VIDEO_TS.IFO exists already (the tests cache the disc).
 set -euo pipefail
 
-out=${1:?usage: make-subtitle-dvd.sh DIR [SECONDS]}
+out=${1:?usage: make-subtitle-dvd.sh DIR [SECONDS|crowded]}
 length=${2:-32}
+crowded=0
+if [ "$length" = crowded ]; then crowded=1; length=32; fi
 # shellcheck source=dvd-build-lib.sh
 source "$(dirname "$0")/dvd-build-lib.sh"
 dvd_standard pal
@@ -42,9 +46,10 @@ fr_lines=(
 
 # One line as a frame-sized picture: white text, a dark grey outline, black (transparent) elsewhere.
 render() {
-  local text=$1 png=$2
-  convert -size 720x576 xc:black -font DejaVu-Sans-Bold -pointsize 30 +antialias -fill white \
-    -gravity south -interline-spacing 6 -annotate +0+50 "${text//|/$'\n'}" "$work/t.png"
+  local text=$1 png=$2 size=30 gravity=south offset=+0+50
+  [ "$crowded" = 1 ] && [ "${text:0:5}" = "Line " ] && { size=15; gravity=center; offset=+0+0; }
+  convert -size 720x576 xc:black -font DejaVu-Sans-Bold -pointsize $size +antialias -fill white \
+    -gravity $gravity -interline-spacing 6 -annotate $offset "${text//|/$'\n'}" "$work/t.png"
   convert "$work/t.png" -morphology Dilate Disk:2 -fill 'rgb(64,64,64)' -opaque white "$work/o.png"
   convert "$work/o.png" "$work/t.png" -compose lighten -composite -type TrueColor "$png"
 }
@@ -59,6 +64,10 @@ repeat() {
     echo "$start|$(awk -v s="$start" 'BEGIN { printf "%.1f", s + 2 }')|$line"
   done
 }
+if [ "$crowded" = 1 ]; then
+  page=$(for i in $(seq 1 24); do printf 'Line %02d: the quick brown fox jumps over the lazy dog again|' "$i"; done)
+  en_lines=("1.0|6.0|0|${page%|}" "8.0|13.0|0|${page%|}" "15.0|20.0|0|${page%|}" "22.0|27.0|0|${page%|}")
+fi
 if [ "$length" != 32 ]; then
   mapfile -t en_lines < <(repeat en_lines)
   mapfile -t fr_lines < <(repeat fr_lines)

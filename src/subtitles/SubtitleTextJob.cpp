@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <algorithm>
 
 namespace {
 
@@ -40,7 +41,15 @@ struct TSubtitleTextJob::TStreamWork {
     std::condition_variable Changed;
     std::deque<TWaitingPicture> Waiting;
     bool Closed = false; // no more pictures come
+    double Reading = -1; // the start of the picture being read, -1 while none is
+    double MostSeconds = 3;
     std::thread Thread;
+
+    // How far this stream's text is read: to the oldest picture not yet read, else as far as the disc.
+    double ReadTo(double disc) {
+        std::lock_guard lock(Lock);
+        return Reading >= 0 ? Reading : !Waiting.empty() ? Waiting.front().Start : Closed ? 1e18 : disc;
+    }
 
     // Blocks while the reader is behind; false once the job is cancelled or the reader has given up. A
     // cancel wakes neither side: the disc's reader sees it at its next read and closes every stream, a
@@ -87,20 +96,27 @@ struct TSubtitleTextJob::TStreamWork {
                     return;
                 picture = std::move(Waiting.front());
                 Waiting.pop_front();
+                Reading = picture.Start;
                 Changed.notify_all();
             }
-            const TSubtitleBitmap& bitmap = picture.Bitmap;
-            const bool huge = bitmap.Width > kLargestSide || bitmap.Height > kLargestSide;
-            if (!huge && TextColourOf(bitmap) < 0)
-                continue; // a picture that shows nothing (a clearing unit, the stream's blank first one)
-            ++Stream.Pictures;
-            const QString text = huge ? QString() : recognizer.Read(TextOnWhite(bitmap));
-            if (text.isEmpty()) {
-                ++Stream.Unread;
-                continue;
-            }
-            Stream.Cues.push_back({picture.Start, picture.End, text, picture.Forced});
+            ReadOne(recognizer, picture, cancel);
+            std::lock_guard lock(Lock);
+            Reading = -1;
         }
+    }
+
+    void ReadOne(TTextRecognizer& recognizer, const TWaitingPicture& picture, const std::atomic<bool>& cancel) {
+        const TSubtitleBitmap& bitmap = picture.Bitmap;
+        const bool huge = bitmap.Width > kLargestSide || bitmap.Height > kLargestSide;
+        if (!huge && TextColourOf(bitmap) < 0)
+            return; // a picture that shows nothing (a clearing unit, the stream's blank first one)
+        ++Stream.Pictures;
+        const QString text = huge ? QString() : recognizer.Read(TextOnWhite(bitmap), cancel, MostSeconds);
+        Stream.GivenUp += recognizer.GaveUp();
+        if (text.isEmpty())
+            ++Stream.Unread;
+        else
+            Stream.Cues.push_back({picture.Start, picture.End, text, picture.Forced});
     }
 };
 
@@ -112,11 +128,22 @@ TSubtitleTextJob::~TSubtitleTextJob() {
 void TSubtitleTextJob::Start(const TTextJobInput& input) {
     if (FThread.joinable())
         return;
+    FLength = input.Length;
     FRunning = true;
     FThread = std::thread([this, input] {
         Run(input);
         FRunning = false;
     });
+}
+
+double TSubtitleTextJob::ReadSeconds() const {
+    if (!FRunning)
+        return FLength;
+    std::lock_guard lock(FWorksLock);
+    double read = FWorks.empty() ? FDiscSeconds.load() : FLength;
+    for (TStreamWork* work : FWorks)
+        read = std::min(read, work->ReadTo(FDiscSeconds));
+    return std::clamp(read, 0.0, FLength);
 }
 
 void TSubtitleTextJob::Wait() {
@@ -146,14 +173,22 @@ void TSubtitleTextJob::Run(const TTextJobInput& input) {
         works.push_back(std::make_unique<TStreamWork>());
         TStreamWork* work = works.back().get();
         work->Stream.Stream = listed;
+        work->MostSeconds = input.MostSecondsAPicture;
         workOf[listed.Id] = work;
         work->Thread = std::thread([work, this] { work->Read(FCancel); });
+    }
+    {
+        std::lock_guard lock(FWorksLock);
+        for (const auto& work : works)
+            FWorks.push_back(work.get());
     }
     const auto finish = [&] {
         for (const auto& work : works) {
             work->Close();
             work->Thread.join();
         }
+        std::lock_guard lock(FWorksLock);
+        FWorks.clear();
     };
     if (works.empty())
         return;
@@ -171,10 +206,12 @@ void TSubtitleTextJob::Run(const TTextJobInput& input) {
             break;
         const auto* bytes = reinterpret_cast<const unsigned char*>(packs.data());
         const int count = int(read / kPackBytes);
-        if (earliest < 0) {
-            int64_t video = -1;
-            FirstTimestamps(bytes, count, earliest, video);
-        }
+        int64_t first = -1, video = -1;
+        FirstTimestamps(bytes, count, first, video);
+        if (earliest < 0)
+            earliest = first;
+        if (video >= 0 && earliest >= 0)
+            FDiscSeconds = std::max(FDiscSeconds.load(), double(video - earliest) / 90000.0 - offset);
         splitter.Feed(bytes, count);
         for (const TSubPictureUnit& unit : splitter.Take()) {
             TShownSubPicture shown;

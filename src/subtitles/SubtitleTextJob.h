@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -16,6 +17,7 @@ struct TTextStream {
     std::vector<TTextCue> Cues;
     int Pictures = 0;        // sub-pictures that showed something
     int Unread = 0;          // of them, those whose text could not be read
+    int GivenUp = 0;         // of those, the ones whose reading took too long and was given up
 };
 
 // What the job reads: the row's title, angle and range as the direct engine reads them.
@@ -24,6 +26,7 @@ struct TTextJobInput {
     int Title = 1, Angle = 0;
     double Start = 0, End = 0; // End <= 0: to the title's end
     double Length = 0;         // the output's length in seconds
+    double MostSecondsAPicture = 3; // a picture's reading is given up after this long
 };
 
 // Reads every subtitle stream of a row into text beside the encoder: a thread reads the disc with its own
@@ -46,6 +49,9 @@ public:
     QString ErrorText() const { return FError; }
     const std::vector<TTextStream>& Streams() const { return FStreams; }
     QStringList Notes() const { return FNotes; } // a language read with English data, damaged units
+    // How far into the output (seconds) every stream's text has been read; the output's length once the job
+    // has ended. Any thread.
+    double ReadSeconds() const;
 
 private:
     struct TStreamWork;
@@ -53,6 +59,10 @@ private:
 
     std::thread FThread;
     std::atomic<bool> FRunning = false, FCancel = false;
+    double FLength = 0;
+    mutable std::mutex FWorksLock;
+    std::vector<TStreamWork*> FWorks;     // while the job runs
+    std::atomic<double> FDiscSeconds = 0; // how far the disc has been read, on the output's time line
     QString FError;
     QStringList FNotes;
     std::vector<TTextStream> FStreams;

@@ -10,6 +10,8 @@
 #include <tesseract/capi.h>
 #include <tesseract/version.h>
 
+#include <algorithm>
+#include <chrono>
 #include <clocale>
 #include <cstring>
 #include <mutex>
@@ -33,6 +35,11 @@ struct TReaderLibrary {
     void (*DeleteText)(const char*);
     int (*MeanTextConf)(TessBaseAPI*);
     void (*End)(TessBaseAPI*);
+    int (*Recognize)(TessBaseAPI*, ETEXT_DESC*);
+    ETEXT_DESC* (*MonitorCreate)();
+    void (*MonitorDelete)(ETEXT_DESC*);
+    void (*MonitorSetCancelFunc)(ETEXT_DESC*, TessCancelFunc);
+    void (*MonitorSetCancelThis)(ETEXT_DESC*, void*);
     // The OpenMP runtime Tesseract is built with, where it is (looked up among the library's own
     // dependencies; a Tesseract without it leaves this empty).
     void (*SetMaxActiveLevels)(int) = nullptr;
@@ -54,7 +61,12 @@ const TReaderLibrary* ReaderLibrary(QString& error) {
                  so.Resolve("TessBaseAPIGetUTF8Text", library.GetUTF8Text) &&
                  so.Resolve("TessDeleteText", library.DeleteText) &&
                  so.Resolve("TessBaseAPIMeanTextConf", library.MeanTextConf) &&
-                 so.Resolve("TessBaseAPIEnd", library.End);
+                 so.Resolve("TessBaseAPIEnd", library.End) &&
+                 so.Resolve("TessBaseAPIRecognize", library.Recognize) &&
+                 so.Resolve("TessMonitorCreate", library.MonitorCreate) &&
+                 so.Resolve("TessMonitorDelete", library.MonitorDelete) &&
+                 so.Resolve("TessMonitorSetCancelFunc", library.MonitorSetCancelFunc) &&
+                 so.Resolve("TessMonitorSetCancelThis", library.MonitorSetCancelThis);
         if (usable) {
             if (!so.Resolve("omp_set_max_active_levels", library.SetMaxActiveLevels))
                 library.SetMaxActiveLevels = nullptr;
@@ -80,6 +92,20 @@ QStringList DataFolders() {
             << "/usr/share/tessdata";
     return folders;
 }
+
+// What the reader asks, word by word, whether to go on: not once the job is stopped or the picture's time
+// is up.
+struct TWatch {
+    const std::atomic<bool>* Cancel = nullptr;
+    std::chrono::steady_clock::time_point Deadline;
+    bool TimeUp = false;
+
+    static bool Ask(void* self, int) {
+        auto* watch = static_cast<TWatch*>(self);
+        watch->TimeUp = watch->TimeUp || std::chrono::steady_clock::now() >= watch->Deadline;
+        return watch->TimeUp || (watch->Cancel && *watch->Cancel);
+    }
+};
 
 } // namespace
 
@@ -135,7 +161,8 @@ bool TTextRecognizer::Open(const QString& language) {
     return true;
 }
 
-QString TTextRecognizer::Read(const TGreyImage& image) {
+QString TTextRecognizer::Read(const TGreyImage& image, const std::atomic<bool>& cancel, double mostSeconds) {
+    FGaveUp = false;
     QString error;
     const TReaderLibrary* tess = ReaderLibrary(error);
     if (!tess || !FApi || image.Empty())
@@ -147,6 +174,16 @@ QString TTextRecognizer::Read(const TGreyImage& image) {
         tess->SetMaxActiveLevels(0);
     tess->SetImage(FApi, image.Pixels.data(), image.Width, image.Height, 1, image.Width);
     tess->SetSourceResolution(FApi, 150);
+    TWatch watch{&cancel, std::chrono::steady_clock::now() +
+                              std::chrono::milliseconds(qint64(std::max(0.0, mostSeconds) * 1000))};
+    ETEXT_DESC* monitor = tess->MonitorCreate();
+    tess->MonitorSetCancelFunc(monitor, &TWatch::Ask);
+    tess->MonitorSetCancelThis(monitor, &watch);
+    const int recognized = tess->Recognize(FApi, monitor);
+    tess->MonitorDelete(monitor);
+    FGaveUp = watch.TimeUp && !cancel;
+    if (recognized != 0 || watch.TimeUp || cancel)
+        return {};
     char* raw = tess->GetUTF8Text(FApi);
     if (!raw)
         return {};

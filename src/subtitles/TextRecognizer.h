@@ -3,6 +3,7 @@
 #include "subtitles/TextPicture.h"
 
 #include <QString>
+#include <atomic>
 #include <memory>
 
 namespace tesseract {
@@ -26,10 +27,13 @@ public:
     QString Language() const { return FLanguage; }
     QString ErrorText() const { return FError; }
 
-    // The picture's text, its lines joined by "\n"; empty when nothing could be read with confidence.
-    QString Read(const TGreyImage& image);
+    // The picture's text, its lines joined by "\n"; empty when nothing could be read with confidence, when
+    // cancel was set meanwhile, or when the reading took more than mostSeconds (GaveUp() then says so).
+    QString Read(const TGreyImage& image, const std::atomic<bool>& cancel, double mostSeconds);
+    bool GaveUp() const { return FGaveUp; }
 
 private:
     tesseract::TessBaseAPI* FApi = nullptr;
     QString FLanguage, FError;
+    bool FGaveUp = false;
 };

@@ -211,3 +211,26 @@ TEST(TextSubtitles, TheTwoStageEngineRefusesAndBurnOnlyChoicesContradict) {
     EXPECT_TRUE(both.Err.contains("--subtitle K is for burn")) << both.Err.toStdString();
     EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files).isEmpty());
 }
+
+// Pictures that fill the frame with small text take far longer to read than any subtitle: past the time a
+// picture may take (here a tenth of a second, set in the program's preferences) each is given up and the
+// note says so, while the other stream is read whole.
+TEST(TextSubtitles, APictureThatTakesTooLongIsGivenUpWithANote) {
+    TProgramFolder program(TProgramFolder::Real);
+    ASSERT_TRUE(QFile::copy(ProgramBinDir() + "/velloric-cli", program.Path + "velloric-cli"));
+    QFile prefs(program.Path + "Preferences.ini");
+    ASSERT_TRUE(prefs.open(QIODevice::WriteOnly));
+    prefs.write("[Main]\r\nText Picture Seconds=0.1\r\n");
+    prefs.close();
+    QTemporaryDir out;
+    const TRun run = RunProgram(program.Path + "velloric-cli",
+                                {"convert", SampleDiscDir("subtitles-crowded"), "--title", "1", "--output", out.path(),
+                                 "--work-dir", out.path(), "--engine", "direct", "--subtitles", "text", "--profile",
+                                 "H.264 AAC (MKV)"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains("English subtitles (stream 0x20): 0 lines of text; 4 of 4 pictures could not be "
+                                 "read (4 of them given up, as reading each took too long)."))
+        << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains("French subtitles (stream 0x21): 8 lines of text; every picture was read."))
+        << run.Err.toStdString();
+}

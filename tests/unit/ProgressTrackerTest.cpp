@@ -93,6 +93,32 @@ TEST(ProgressTracker, OverlappedAndOneEncoderBarsOnlyAdvance) {
     EXPECT_EQ(p.Figures().TotalBar, 100);
 }
 
+// Subtitles read as text beside the one encoder: the row has got only as far as the slower of the two, so
+// an encoder that has finished leaves the bar where the reading is, until the reading ends too.
+TEST(ProgressTracker, TheOneEncodersItemWaitsForTheTextReadBesideIt) {
+    TProgressTracker p;
+    p.StartRun({100});
+    p.StartItem(100, 25, TProgressTracker::OneEncoder);
+    p.TextReadTo(0);
+    p.StartStageTwo();
+    p.StageTwoChunk("time=00:00:80.00 ", kTwo);
+    EXPECT_EQ(p.Figures().CurrentBar, 0);
+    EXPECT_EQ(p.StageOnePosition(), 0);
+    p.TextReadTo(30);
+    EXPECT_EQ(p.Figures().CurrentBar, 30);
+    EXPECT_EQ(p.Figures().FrameText, "750 / 2500");
+    p.StageTwoChunk("time=00:01:40.00 ", kTwo + 1); // the encoder is done
+    EXPECT_EQ(p.Figures().CurrentBar, 30);
+    p.TextReadTo(100);
+    EXPECT_EQ(p.Figures().CurrentBar, 99);
+    // The next item reads no text: the encoder alone counts.
+    p.ItemConverted();
+    p.ItemFinished();
+    p.StartItem(100, 25, TProgressTracker::OneEncoder);
+    p.StageTwoChunk("time=00:00:50.00 ", kTwo);
+    EXPECT_EQ(p.Figures().CurrentBar, 50);
+}
+
 // Rows side by side: the current bar is the rows in flight as one, the total counts every row once, and a
 // row that leaves the flight moves its seconds into the total without a jump.
 TEST(ProgressTracker, RowsInFlight) {

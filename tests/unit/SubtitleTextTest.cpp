@@ -181,10 +181,17 @@ TEST(SubtitleText, NoiseAndEmptyPicturesGiveNoText) {
         seed = seed * 1103515245u + 12345u;
         noise.Pixels.push_back((seed >> 16) & 1 ? 0 : 255);
     }
-    EXPECT_EQ(reader.Read(noise), QString());
-    EXPECT_EQ(reader.Read(TGreyImage{}), QString());
+    const std::atomic<bool> going = false, stopped = true;
+    EXPECT_EQ(reader.Read(noise, going, 30), QString());
+    EXPECT_FALSE(reader.GaveUp());
+    EXPECT_EQ(reader.Read(TGreyImage{}, going, 30), QString());
     TGreyImage white{300, 40, std::vector<uint8_t>(300 * 40, 255)};
-    EXPECT_EQ(reader.Read(white), QString());
+    EXPECT_EQ(reader.Read(white, going, 30), QString());
+    // A picture whose time is up is given up and said to be; a stopped job's is dropped, not given up.
+    EXPECT_EQ(reader.Read(noise, going, 0), QString());
+    EXPECT_TRUE(reader.GaveUp());
+    EXPECT_EQ(reader.Read(noise, stopped, 30), QString());
+    EXPECT_FALSE(reader.GaveUp());
     // A language without data is refused by name, never loaded from a path it names.
     TTextRecognizer missing;
     EXPECT_FALSE(missing.Open("xyz"));

@@ -62,6 +62,7 @@ void TProgressTracker::StartRun(const std::vector<double>& itemLengths) {
 
 void TProgressTracker::StartItem(double itemSeconds, double frameRate, TMode mode) {
     FMode = mode;
+    FTextSeconds = -1;
     if (mode != Sequential) // the sequential figures carry over from the item before, as they always have
         FStageOnePosition = FStageTwoTime = 0;
     FFigures.CurrentBar = 0;
@@ -144,7 +145,7 @@ void TProgressTracker::StageTwoChunk(const QString& chunk, int readIndex) {
         return;
     ReadStageTwoTimeOf(chunk);
     if (FMode == OneEncoder) // what the one encoder has read counts as what stage one would have
-        FStageOnePosition = std::min(FStageTwoTime, FItemSeconds);
+        FStageOnePosition = std::min({FStageTwoTime, FItemSeconds, FTextSeconds < 0 ? FItemSeconds : FTextSeconds});
     if (FMode != Sequential)
         return ShowBothStages();
     try {
@@ -160,6 +161,14 @@ void TProgressTracker::StageTwoChunk(const QString& chunk, int readIndex) {
         UpdateLabels();
     } catch (const std::range_error&) {
     }
+}
+
+void TProgressTracker::TextReadTo(double seconds) {
+    FTextSeconds = std::max(0.0, seconds);
+    if (FMode != OneEncoder)
+        return;
+    FStageOnePosition = std::min({FStageTwoTime, FItemSeconds, FTextSeconds});
+    ShowBothStages();
 }
 
 // Both stages' figures (or the one encoder's, counted twice) as one, held below 100 until the item ends.

@@ -41,6 +41,9 @@ public:
     void StageOneChunk(const QString& chunk, int readIndex);                       // P4
     void StartStageTwo();
     void StageTwoChunk(const QString& chunk, int readIndex); // P7; the one encoder's output too
+    // The one encoder's item is done only as far as a reading beside it (its subtitles read as text) has
+    // got, in seconds of the item: the figures show the one that is behind.
+    void TextReadTo(double seconds);
     void ItemConverted();                                    // P5
     void ItemFinished();                                     // P6
     void ItemFailed(); // the bars and frames stay where the encoders got to, which counts as done
@@ -71,6 +74,7 @@ private:
     double FStageOnePosition = 0;
     QString FPositionText;
     double FStageTwoTime = 0;
+    double FTextSeconds = -1; // how far the reading beside the encoder has got; -1: there is none
     int FElapsedSeconds = 0, FRemainingSeconds = 0;
 };
 

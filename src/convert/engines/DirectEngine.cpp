@@ -68,6 +68,8 @@ TRowOutcome TDirectEngine::OnePass(TRowJob& job) {
     }
     job.Work.Progress.StartStageTwo();
     job.Work.Text = TTextTrackPart::StartFor(job);
+    if (job.Work.Text) // the progress waits for the text from the start
+        job.Work.Text->HoldProgress(job.Work);
     TFinalEncoder encoder(job);
     const auto argumentsFor = [&](const QString& path) {
         QStringList notes;

@@ -11,6 +11,7 @@
 #include "convert/engines/OutputPlacing.h"
 #include "convert/engines/RowFacts.h"
 #include "convert/engines/RowJob.h"
+#include "convert/engines/TextTrackPart.h"
 #include "convert/media/MediaLibrary.h"
 
 #include <QFileInfo>
@@ -46,6 +47,8 @@ bool TFinalEncoder::Read(TStallWatch& watch) {
                        [&](const QString& chunk, int read) {
                            work.Progress.StageTwoChunk(chunk, read);
                            work.Position = work.Progress.StageOnePosition();
+                           if (work.Text)
+                               work.Text->HoldProgress(work);
                            watch.Progress(work.Progress.StageTwoTime());
                            if (Tick)
                                Tick(watch);

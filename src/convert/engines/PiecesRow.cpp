@@ -180,12 +180,16 @@ TRowOutcome TPiecesRow::Convert() {
 
     FJob.Work.Progress.StartStageTwo();
     FJob.Work.Text = TTextTrackPart::StartFor(FJob);
+    if (FJob.Work.Text) // the progress waits for the text from the start
+        FJob.Work.Text->HoldProgress(FJob.Work);
     TPiecePool pool(pieces);
     pool.Pump = [this] { FJob.Run.FrontEnd.PumpEvents(); };
     pool.StopRequested = [this] { return FJob.Cancelled(); };
     int reads = 2; // the tracker passes over an encoder's first two reads
     pool.Advance = [&](double done) {
         FJob.Work.Progress.StageTwoChunk("time=" + QString::number(done, 'f', 2) + " ", reads++);
+        if (FJob.Work.Text)
+            FJob.Work.Text->HoldProgress(FJob.Work);
         FJob.Show();
     };
     if (!pool.Start(run.StageTwoExe(), problem)) {

@@ -32,6 +32,7 @@ struct TRunChoices {
     int Cores = 1;         // what Auto shares out
     TOutputOptions Output; // chapter marks, every stream kept
     TReadPolicy Reading;   // what a sector that cannot be read does
+    double TextPictureSeconds = 3; // a subtitle picture's text reading is given up after this long
 };
 
 // What the run gives its engines and rows: the program and the disc, its choices, the front end, Stop, and

@@ -62,8 +62,15 @@ std::unique_ptr<TTextTrackPart> TTextTrackPart::StartFor(const TRowJob& job) {
     part->FReading = std::make_unique<TSubtitleTextJob>();
     // Read as the encoder's stream is: through the run's checked view of the disc.
     part->FReading->Start({job.Run.DiscDevice(), title.Number, item.AngleIndex, range.Start,
-                           ReadingEnd(item, range.End), range.Seconds()});
+                           ReadingEnd(item, range.End), range.Seconds(), job.Run.Choices.TextPictureSeconds});
     return part;
+}
+
+void TTextTrackPart::HoldProgress(TRowWork& work) const {
+    if (!FReading)
+        return;
+    work.Progress.TextReadTo(FReading->ReadSeconds());
+    work.Position = work.Progress.StageOnePosition();
 }
 
 bool TTextTrackPart::AddTo(TRowJob& job, const TOwnedFile& partial) {
@@ -73,6 +80,8 @@ bool TTextTrackPart::AddTo(TRowJob& job, const TOwnedFile& partial) {
     const QString& outputPath = job.Output;
     QString& problem = job.Problem;
     while (FReading->Running() && !job.Cancelled()) {
+        HoldProgress(job.Work);
+        job.Show();
         job.Pump();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

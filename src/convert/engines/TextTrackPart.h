@@ -8,6 +8,7 @@
 #include <vector>
 
 struct TRowJob;
+struct TRowWork;
 
 // The part a row adds when it asks for its subtitles as text: the reading starts beside the row's encoder;
 // once the encoder has made the partial file, the text goes into it as tracks, or beside the output in files
@@ -18,6 +19,8 @@ public:
     // The part, reading, when the row asks for its subtitles as text; none otherwise.
     static std::unique_ptr<TTextTrackPart> StartFor(const TRowJob& job);
 
+    // The row's progress held back to how far the text has been read (the encoder may be ahead of it).
+    void HoldProgress(TRowWork& work) const;
     // Waits for the reading, then adds its text to the partial file. False, with the row's problem set, when
     // the text could not be added (or the run was stopped meanwhile).
     bool AddTo(TRowJob& job, const TOwnedFile& partial);

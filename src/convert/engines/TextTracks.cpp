@@ -63,5 +63,8 @@ QString ReadingNote(const TTextStream& stream) {
     note += QStringLiteral("%1 lines of text; ").arg(stream.Cues.size());
     if (stream.Unread == 0)
         return note + "every picture was read.";
-    return note + QStringLiteral("%1 of %2 pictures could not be read.").arg(stream.Unread).arg(stream.Pictures);
+    note += QStringLiteral("%1 of %2 pictures could not be read").arg(stream.Unread).arg(stream.Pictures);
+    if (stream.GivenUp > 0)
+        note += QStringLiteral(" (%1 of them given up, as reading each took too long)").arg(stream.GivenUp);
+    return note + ".";
 }

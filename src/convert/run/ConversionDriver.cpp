@@ -101,6 +101,13 @@ void TConversionDriver::ReadChoices(const QString& profileName) {
         StallSeconds = stall;
         PreparatoryStallSeconds = stall > 0 ? std::min(stall, 30.0) : stall;
     }
+    // A subtitle picture whose text takes longer than this to read is given up (a test's seam, and a
+    // slow machine's way out).
+    if (const double most = TIniFile(FContext.Paths.PreferencesFile())
+                                .ReadString("Main", "Text Picture Seconds", "")
+                                .toDouble(&ok);
+        ok && most > 0)
+        FServices.Choices.TextPictureSeconds = most;
     FEngineKind = EngineChoice.value_or(saved.Engine);
     // Said in the run's report (each note once); a run of its own choice of engine needs no word on the
     // saved one.
