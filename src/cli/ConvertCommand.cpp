@@ -1,4 +1,7 @@
 #include "ConvertCommand.h"
+
+#include "tasks/NameTemplate.h"
+#include "tasks/RowRules.h"
 #include "cli/StopSignals.h"
 #include "dvd/DiscSource.h"
 
@@ -228,6 +231,8 @@ struct TOptions {
     bool AllChapters = false;
     int Audio = -1, Subtitle = -1, Angle = -1;
     QString Start, End, Size, Profile, Output, WorkDir, Prefix, Overwrite, Progress, Engine, Subtitles, ReadErrors;
+    std::optional<TRowRule> Rows; // which titles, where none is named
+    QString Name;                 // the outputs' name template
     bool DryRun = false, Overlap = false, AllAudio = false, NoChapters = false;
     std::optional<int> Pieces; // 0: auto
     int ParallelRows = -1; // unset
@@ -343,6 +348,16 @@ TOptions ParseOptions(QStringList args) {
             o.ParallelRows = ParallelRowsOf(value(a));
             if (o.ParallelRows < 0)
                 throw TBadInput{"--parallel-rows takes a whole number from 1 on, or auto"};
+        } else if (a == "--rows") {
+            TRowRule rule;
+            QString error;
+            if (!ParseRowRule(value(a), rule, error))
+                throw TBadInput{"--rows: " + error};
+            o.Rows = rule;
+        } else if (a == "--name") {
+            o.Name = value(a);
+            if (const QString problem = NameTemplateProblem(o.Name); !problem.isEmpty())
+                throw TBadInput{"--name: " + problem};
         } else if (a == "--dry-run") {
             o.DryRun = true;
         } else if (a.startsWith("--") || !o.Disc.isEmpty()) {
@@ -383,6 +398,12 @@ void SelectRows(TTaskListModel& tasks, const TOptions& o) {
     }
     if (o.AllChapters)
         tasks.RunCheckCommand(TCheckCommand::AllChapters);
+    if (tasks.CheckedRows().empty() && o.Rows) {
+        for (TTaskNode* title : TitlesByRule(tasks, *o.Rows))
+            tasks.SetChecked(title, true);
+        if (tasks.CheckedRows().empty())
+            throw TBadInput{"no title of the disc is what --rows asks for"};
+    }
     if (tasks.CheckedRows().empty())
         tasks.CheckLongestTitle();
 
@@ -431,6 +452,25 @@ void SelectRows(TTaskListModel& tasks, const TOptions& o) {
             tasks.SetTrimmedTexts(row, startText, endText);
         }
     }
+}
+
+// Names the checked rows by the template instead of the disc's names (the prefix is the template's
+// {label}); episodes are numbered in the rows' order. Two rows given one name are refused.
+void NameRows(TTaskListModel& tasks, TAppContext& context, const QString& nameTemplate, bool episodes) {
+    const QString label = DiscLabel(context);
+    QStringList names;
+    int episode = 0;
+    for (TTaskNode* row : tasks.CheckedRows()) {
+        const TTaskNode& owner = row->ListOwner();
+        TNameFields fields{label, owner.Number, row->IsTitle() ? 0 : row->Number, episodes ? ++episode : 0,
+                           owner.AudioLanguages.value(row->AudioLanguageIndex)};
+        row->OutputName = ExpandName(nameTemplate, fields);
+        names << row->OutputName;
+    }
+    context.DVDInformation.OutputPrefix.clear();
+    if (const QString twice = RepeatedName(names); !twice.isEmpty())
+        throw TBadInput{"the name template \"" + nameTemplate + "\" gives two rows the name \"" + twice +
+                        "\": add a field that tells them apart ({title}, {chapter} or {episode})"};
 }
 
 } // namespace
@@ -499,6 +539,14 @@ int RunConvertCommand(const QStringList& args, const QString& programDir) {
             throw TBadInput{context.WorkDir + ": the work folder cannot be made"};
         if (!o.Prefix.isEmpty())
             context.DVDInformation.OutputPrefix = o.Prefix;
+        QString nameTemplate = o.Name;
+        if (nameTemplate.isEmpty()) { // the saved one, where it can name anything
+            nameTemplate = TIniFile(ini).ReadString("Main", "Output Name", "");
+            if (!nameTemplate.isEmpty() && !NameTemplateProblem(nameTemplate).isEmpty())
+                throw TBadInput{ini + ": " + NameTemplateProblem(nameTemplate)};
+        }
+        if (!nameTemplate.isEmpty())
+            NameRows(tasks, context, nameTemplate, o.Rows && o.Rows->Kind == TRowRule::Episodes);
 
         TCliFrontEnd frontEnd;
         frontEnd.ProgressMode = o.Progress;
