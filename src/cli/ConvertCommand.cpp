@@ -475,7 +475,7 @@ void NameRows(TTaskListModel& tasks, TAppContext& context, const QString& nameTe
 
 } // namespace
 
-int RunConvertCommand(const QStringList& args, const QString& programDir) {
+int RunConvertCommand(const QStringList& args, const QString& programDir, QString* why) {
     CatchStopSignals(OnInterrupt);
     try {
         const TOptions o = ParseOptions(args);
@@ -618,6 +618,9 @@ int RunConvertCommand(const QStringList& args, const QString& programDir) {
                 std::fprintf(stderr, "Damaged: %s\n", qPrintable(line));
         for (const QString& skipped : result.Skipped)
             std::fprintf(stderr, "Skipped %s: the file exists\n", qPrintable(skipped));
+        if (why)
+            for (const TItemFailure& failure : result.Failures)
+                *why += (why->isEmpty() ? "" : "; ") + failure.Output + ": " + failure.Problem;
         switch (result.Outcome) {
         case TRunResult::Completed:
             for (const QString& output : result.Outputs)
@@ -633,6 +636,8 @@ int RunConvertCommand(const QStringList& args, const QString& programDir) {
             return ExitFailed;
         }
     } catch (const TBadInput& bad) {
+        if (why)
+            *why = bad.Message;
         std::fprintf(stderr, "velloric-cli: %s\n", qPrintable(bad.Message));
         return ExitBadInput;
     }

@@ -8,6 +8,7 @@
 #include "dvd/DiscSource.h"
 #include "tasks/TaskListModel.h"
 #include "cli/ConvertCommand.h"
+#include "cli/ShelfCommand.h"
 #include "cli/ImageCommand.h"
 #include "cli/TaskListJson.h"
 #include "dvd/DiscLoader.h"
@@ -120,7 +121,8 @@ int Args(const QStringList& args) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QString usage =
-        QString::fromLatin1(kUsage).replace("\nOptions:", QString::fromLatin1(kConvertUsage) + kImageUsage + "\nOptions:");
+        QString::fromLatin1(kUsage).replace("\nOptions:", QString::fromLatin1(kConvertUsage) + kImageUsage +
+                                                               kShelfUsage + "\nOptions:");
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty())
         return std::fputs(qPrintable(usage), stderr), ExitBadInput;
@@ -139,5 +141,7 @@ int main(int argc, char** argv) {
         return RunConvertCommand(args, ProgramDir());
     if (command == "image")
         return RunImageCommand(args, ProgramDir());
+    if (command == "shelf")
+        return RunShelfCommand(args, ProgramDir());
     return Fail("unknown command '" + command + "' (see --help)");
 }
