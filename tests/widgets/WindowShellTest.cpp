@@ -385,16 +385,17 @@ private slots:
         QHeaderView* header = tree->header();
         TTaskListModel& tasks = window.Tasks();
         QTRY_VERIFY(tree->isVisible());
-        const int base = tree->width(), height = window.height();
+        const int height = window.height();
+        const int others = 80 + 80 + 200 + 10;
 
-        // The Title column takes what the window gains and gives it back, down to its first 175 pixels;
-        // the other columns keep theirs.
+        // The Title column takes the width the other columns leave, down to its first 175 pixels; the
+        // other columns keep theirs.
         for (const int gain : {300, 120, -100, 0, 40}) {
             window.resize(798 + gain, height);
             QTRY_COMPARE(window.width(), 798 + gain);
             QCoreApplication::processEvents();
             QCOMPARE(header->sectionSize(TTaskListModel::ColTitle),
-                     std::max(175, 175 + tree->width() - base));
+                     std::max(175, tree->viewport()->width() - others));
             for (const auto& [column, width] : {std::pair{1, 80}, {2, 80}, {3, 200}, {4, 10}})
                 QCOMPARE(header->sectionSize(column), width);
         }
@@ -405,6 +406,16 @@ private slots:
         QTRY_COMPARE(window.width(), 798 + 140);
         QCoreApplication::processEvents();
         QCOMPARE(header->sectionSize(TTaskListModel::ColTitle), 250 + tree->width() - dragged);
+
+        // A window that opens large (as a restart at the size it was closed at) fills the row at once.
+        TMainForm large(nullptr, nullptr, folder.Path);
+        large.resize(1300, 820);
+        large.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&large));
+        large.OpenDiscFolder(SampleDiscDir("pal"));
+        QCoreApplication::processEvents();
+        QCOMPARE(large.TaskTree()->header()->sectionSize(TTaskListModel::ColTitle),
+                 large.TaskTree()->viewport()->width() - others);
 
         // A cut text shows whole in its tooltip; a text that fits has none.
         const auto hover = [&](const TTaskNode* row) {
@@ -516,18 +527,73 @@ private slots:
         QCOMPARE(window.Context().DVDInformation.DiscPath, SampleDiscDir("pal") + "/VIDEO_TS/");
         QCOMPARE(OutputText(window, window.Tasks().Title(0)), QStringLiteral("HOLIDAY [2019]-Title01.mp4"));
 
-        // Opening a folder afterwards keeps the prefix.
+        // Opening a folder afterwards sets the prefix afresh: a folder gives none.
         window.OpenDiscFolder(SampleDiscDir("ntsc"));
-        QCOMPARE(window.Context().DVDInformation.OutputPrefix, QStringLiteral("HOLIDAY [2019]"));
+        QCOMPARE(window.Context().DVDInformation.OutputPrefix, QString());
+        QCOMPARE(OutputText(window, window.Tasks().Title(0)), QStringLiteral("Title01.mp4"));
 
-        // No drive at all: the message names the folder a disc would have.
+        // No drive at all: the list says so and Open cannot be pressed; pressed anyway, it says the same.
         sources.CdromInfoPath = dir.filePath("absent");
         TOpenDVDForm bare(nullptr, sources);
         bare.show();
         QCOMPARE(bare.cmbDrive->count(), 0);
-        bare.btnOpen->click();
+        QCOMPARE(bare.cmbDrive->placeholderText(), QStringLiteral("No optical drive found"));
+        QVERIFY(!bare.btnOpen->isEnabled());
+        bare.btnOpenClick();
         QCOMPARE(dialogs.Asked.last().Text,
-                 QStringLiteral("VIDEO_TS/ is not found. Please insert a DVD disc."));
+                 QStringLiteral("No optical drive was found. Open a folder or a disc image instead."));
+        // A drive that appears is offered at the next Refresh.
+        sources.CdromInfoPath = QStringLiteral(VELLORIC_SOURCE_DIR) + "/tests/data/drives/cdrom-info-two";
+        TOpenDVDForm later(nullptr, sources);
+        later.show();
+        QVERIFY(later.btnOpen->isEnabled());
+    }
+
+    void AFailedOpenLeavesTheListedDiscAsItWas() {
+        TProgramFolder folder;
+        TScriptedDialogs dialogs;
+        TMainForm window(nullptr, nullptr, folder.Path);
+        window.show();
+        window.OpenDiscFolder(SampleDiscDir("pal"));
+        TTaskListModel& tasks = window.Tasks();
+        // Checked, trimmed and with a track chosen.
+        tasks.SetChecked(tasks.Title(1), true);
+        TTaskNode* chapter = tasks.Title(0)->Children[1].get();
+        tasks.SetTrimmedRange(chapter, chapter->FullStart + 1, chapter->FullEnd - 1);
+        window.TaskView()->setCurrentIndex(tasks.IndexOf(tasks.Title(0)));
+        auto* audio = window.findChild<QComboBox*>("cmbAudio");
+        audio->setCurrentIndex(1);
+        emit audio->activated(1);
+        const auto listed = [&] {
+            QStringList state{window.Context().DVDInformation.DiscPath, window.windowTitle(),
+                              audio->currentText(), QString::number(audio->count())};
+            for (const TTaskNode* row : tasks.Rows())
+                state << QStringLiteral("%1 %2 %3-%4").arg(row->OutputName).arg(row->Checked).arg(row->CurStartText, row->CurEndText);
+            return state;
+        };
+        const QStringList before = listed();
+        QCOMPARE(tasks.CheckedRows().size(), size_t(2));
+
+        // A folder without a disc, and one whose information files are not a disc's.
+        QTemporaryDir empty, broken;
+        QDir().mkpath(broken.filePath("VIDEO_TS"));
+        for (const char* name : {"VIDEO_TS.IFO", "VTS_01_0.IFO", "VTS_01_1.VOB"})
+            WriteFile(broken.filePath(QStringLiteral("VIDEO_TS/") + name), QByteArray(4096, 'x'));
+        for (const QString& path : {empty.path(), broken.path()}) {
+            dialogs.Asked.clear();
+            window.OpenDiscFolder(path);
+            QCOMPARE(dialogs.Asked.size(), 1); // why, in a message
+            QCOMPARE(listed(), before);
+            QCOMPARE(States(window), Expected(kLoaded));
+            QCOMPARE(tasks.FocusedRow(), tasks.Title(0));
+        }
+        QVERIFY(dialogs.Asked[0].Text.contains(broken.path()));
+
+        // A disc that opens replaces the list, and the lists show no track of the old one.
+        window.OpenDiscFolder(SampleDiscDir("ntsc"));
+        QCOMPARE(window.Context().DVDInformation.Standard, QStringLiteral("NTSC"));
+        QCOMPARE(tasks.FocusedRow(), nullptr);
+        QCOMPARE(audio->count(), 0);
     }
 
     void DragAndDropOpensTheFirstItemUnlessConverting() {
@@ -546,7 +612,7 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(window.Context().DVDInformation.Standard, QStringLiteral("PAL"));
 
-        // While a conversion runs, a drop does nothing.
+        // While a conversion runs, a drop opens nothing and says why.
         QTemporaryDir out;
         qputenv("FAKE_STAGE1", "slow");
         qputenv("FAKE_STAGE1_STEPS", "60");
@@ -564,7 +630,75 @@ private slots:
         QVERIFY(dropped);
         QTest::qWait(50);
         QCOMPARE(window.Context().DVDInformation.Standard, QStringLiteral("PAL"));
+        QCOMPARE(dialogs.Asked.size(), 2);
+        QCOMPARE(dialogs.Asked[0].Text, QStringLiteral("A disc cannot be opened while a conversion runs. Stop it, or "
+                                                       "wait until it is over, and drop the disc again."));
         QCOMPARE(dialogs.Asked.last().Text.section("\n\n", 0, 0), QStringLiteral("The conversion is completed successfully."));
+    }
+
+    void ToolbarKeysWithTheirTooltipsAndEscapeAsksBeforeItStops() {
+        TProgramFolder folder;
+        TScriptedDialogs dialogs;
+        TMainForm window(nullptr, nullptr, folder.Path);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.OpenDiscFolder(SampleDiscDir("pal"));
+        window.Tasks().RunCheckCommand(TCheckCommand::UncheckAll);
+        const auto asked = [&] { return dialogs.Asked.isEmpty() ? QString() : dialogs.Asked.last().Caption; };
+        const struct {
+            const char* Action;
+            const char* Tip;
+            QKeySequence Key;
+            std::function<bool()> Done; // what the key did
+        } keys[] = {
+            {"tbtnOpenDir", "Open a Directory (Ctrl+O)", QKeySequence("Ctrl+O"),
+             [&] { return asked() == "Please specify a DVD-ROM"; }},
+            {"tbtnOpenImage", "Open a Disc Image (.iso) (Ctrl+I)", QKeySequence("Ctrl+I"),
+             [&] { return asked() == "Please specify a DVD image"; }},
+            {"tbtnStart", "Start to rip (Ctrl+Return)", QKeySequence("Ctrl+Return"),
+             [&] { return asked() == "No Title or Chapter checked"; }},
+            {"tbtnHelp", "Help (F1)", QKeySequence(Qt::Key_F1),
+             [&] { return dialogs.Opened.size() == 1 && dialogs.Opened[0].toLocalFile() == window.Context().Paths.HelpFile(); }},
+            {"tbtnSetting", "Preference & Settings (Ctrl+,)", QKeySequence("Ctrl+,"),
+             [&] { return window.SettingForm()->isVisible(); }},
+        };
+        for (const auto& k : keys) {
+            QCOMPARE(Action(window, k.Action)->toolTip(), QString(k.Tip));
+            dialogs.Asked.clear();
+            dialogs.Opened.clear();
+            QTest::keySequence(&window, k.Key);
+            QVERIFY2(k.Done(), k.Action);
+        }
+        window.SettingForm()->close();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QCOMPARE(Action(window, "tbtnStop")->toolTip(), QStringLiteral("Stop ripping (Esc)"));
+
+        // Escape outside a run does nothing; during one it asks, and stops only on Yes.
+        dialogs.Asked.clear();
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QVERIFY(dialogs.Asked.isEmpty());
+        QTemporaryDir out;
+        window.findChild<QLineEdit*>("edtOutputDir")->setText(out.path());
+        window.Tasks().SetChecked(window.Tasks().Title(0), true);
+        qputenv("FAKE_STAGE1", "slow");
+        qputenv("FAKE_STAGE1_STEPS", "400");
+        dialogs.Answers = {Dialogs::TAnswer::No, Dialogs::TAnswer::Yes};
+        bool runningAfterNo = false;
+        QTimer::singleShot(300, &window, [&] {
+            QTest::keyClick(&window, Qt::Key_Escape);
+            runningAfterNo = window.Driver().ConvertState() == TConversionDriver::Converting;
+            QTimer::singleShot(300, &window, [&] { QTest::keyClick(&window, Qt::Key_Escape); });
+        });
+        window.tbtnStartClick();
+        qunsetenv("FAKE_STAGE1");
+        qunsetenv("FAKE_STAGE1_STEPS");
+        QVERIFY(runningAfterNo);
+        QCOMPARE(dialogs.Asked.size(), 3);
+        QVERIFY(dialogs.Asked[0].Text.startsWith("Stop the conversion?"));
+        QCOMPARE(dialogs.Asked[1].Text, dialogs.Asked[0].Text);
+        QCOMPARE(dialogs.Asked[2].Caption, QStringLiteral("Cancel"));
     }
 
     void SplitterMovesTheButtonsWithTheSettingsPanel() {

@@ -16,6 +16,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QShortcut;
 class QStackedWidget;
 class QTreeView;
 class QWidget;
@@ -55,8 +56,8 @@ public:
     void OpenDiscFolder(const QString& path);
     // Opens each command-line entry in turn (folders, files inside them, or one .tmp list of them).
     void OpenCommandLine(const QStringList& arguments);
-    // Opens what the first of the dropped items names (a folder, or a file's folder); nothing while a
-    // conversion runs. True when a folder was opened.
+    // Opens what the first of the dropped items names (a folder, or a file's folder); while a conversion
+    // runs, says that no disc can be opened. True when a folder was opened.
     bool OpenDroppedItems(const QList<QUrl>& urls);
 
     TAppContext& Context() { return FContext; }
@@ -159,6 +160,7 @@ private:
     static constexpr int kLeftMargin = 10; // the strip left of the task list
 
     TMainToolBar* ToolBar1 = nullptr;
+    QShortcut* FEscape = nullptr; // enabled during a run
     QString FCaption; // the window's caption while no disc is listed
     TPanelSplitter* FSplitter = nullptr;
     QStackedWidget* panTaskArea = nullptr;

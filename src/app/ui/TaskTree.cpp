@@ -102,6 +102,7 @@ TTaskTree::TTaskTree(TTaskListModel* model, QWidget* parent)
     FTitleWanted = FTitleFloor = kColumnWidths[TTaskListModel::ColTitle];
     connect(FHeader, &QHeaderView::sectionResized, this, [this](int column, int, int size) {
         if (column == TTaskListModel::ColTitle && !FFittingTitle) { // the user's choice
+            FTitleChosen = true;
             FTitleWanted = size;
             FTitleFloor = std::min(size, kColumnWidths[TTaskListModel::ColTitle]);
         }
@@ -170,15 +171,22 @@ void TTaskTree::contextMenuEvent(QContextMenuEvent* event) {
 
 void TTaskTree::resizeEvent(QResizeEvent* event) {
     QTreeView::resizeEvent(event);
-    // The Title column takes what the list gains and gives it back, the others keep their widths; it
-    // narrows no further than its first width, or the narrower one the user chose. The list's first width
-    // is only noted: it comes with the window as laid out.
-    const int width = event->size().width();
-    if (FLastWidth > 0 && width != FLastWidth) {
-        FTitleWanted += width - FLastWidth;
-        const QScopedValueRollback<bool> fitting(FFittingTitle, true);
-        FHeader->resizeSection(TTaskListModel::ColTitle, std::max(FTitleFloor, FTitleWanted));
+    // The Title column takes the width the other columns leave, whatever size the window opens at; once
+    // the user has dragged it, it takes what the list gains and gives it back from the width chosen. It
+    // narrows no further than its first width, or the narrower one the user chose.
+    // The frame's resizes come here as well as the viewport's: the columns share the viewport.
+    const int width = viewport()->width();
+    if (FTitleChosen) {
+        if (FLastWidth > 0 && width != FLastWidth)
+            FTitleWanted += width - FLastWidth;
+    } else {
+        int others = 0;
+        for (int column = TTaskListModel::ColStart; column < TTaskListModel::ColumnCount; ++column)
+            others += FHeader->sectionSize(column);
+        FTitleWanted = width - others;
     }
+    const QScopedValueRollback<bool> fitting(FFittingTitle, true);
+    FHeader->resizeSection(TTaskListModel::ColTitle, std::max(FTitleFloor, FTitleWanted));
     FLastWidth = width;
 }
 

@@ -65,4 +65,5 @@ private:
     // would give, and the narrowest it is made by following.
     int FLastWidth = 0, FTitleWanted = 0, FTitleFloor = 0;
     bool FFittingTitle = false;
+    bool FTitleChosen = false; // the user has dragged the Title column
 };
