@@ -387,23 +387,32 @@ private slots:
         QTRY_VERIFY(tree->isVisible());
         const int height = window.height();
         const int others = 80 + 80 + 200 + 10;
+        // At the smallest width the window allows with this disc, no title is cut.
+        QCoreApplication::processEvents();
+        window.resize(100, height); // held at the smallest it allows
+        QCoreApplication::processEvents();
+        const int least = window.width();
+        QVERIFY(least > 100);
+        const TTaskNode* title = tasks.Title(0);
+        const int titleNeeds = tree->sizeHintForIndex(tasks.IndexOf(title)).width() + tree->indentation();
+        QVERIFY2(header->sectionSize(TTaskListModel::ColTitle) >= titleNeeds,
+                 qPrintable(QStringLiteral("%1 < %2").arg(header->sectionSize(TTaskListModel::ColTitle)).arg(titleNeeds)));
+        QVERIFY(tree->viewport()->width() >= header->length());
 
-        // The Title column takes the width the other columns leave, down to its first 175 pixels; the
-        // other columns keep theirs.
-        for (const int gain : {300, 120, -100, 0, 40}) {
-            window.resize(798 + gain, height);
-            QTRY_COMPARE(window.width(), 798 + gain);
+        // The Title column takes the width the other columns leave; the other columns keep theirs.
+        for (const int gain : {300, 120, 0, 40}) {
+            window.resize(least + gain, height);
+            QTRY_COMPARE(window.width(), least + gain);
             QCoreApplication::processEvents();
-            QCOMPARE(header->sectionSize(TTaskListModel::ColTitle),
-                     std::max(175, tree->viewport()->width() - others));
+            QCOMPARE(header->sectionSize(TTaskListModel::ColTitle), tree->viewport()->width() - others);
             for (const auto& [column, width] : {std::pair{1, 80}, {2, 80}, {3, 200}, {4, 10}})
                 QCOMPARE(header->sectionSize(column), width);
         }
         // A width the user drags the column to is the one that follows the window from then on.
         header->resizeSection(TTaskListModel::ColTitle, 250);
         const int dragged = tree->width();
-        window.resize(798 + 140, height);
-        QTRY_COMPARE(window.width(), 798 + 140);
+        window.resize(least + 140, height);
+        QTRY_COMPARE(window.width(), least + 140);
         QCoreApplication::processEvents();
         QCOMPARE(header->sectionSize(TTaskListModel::ColTitle), 250 + tree->width() - dragged);
 
@@ -417,23 +426,25 @@ private slots:
         QCOMPARE(large.TaskTree()->header()->sectionSize(TTaskListModel::ColTitle),
                  large.TaskTree()->viewport()->width() - others);
 
-        // A cut text shows whole in its tooltip; a text that fits has none.
+        // A text cut where the user narrowed the column shows whole in its tooltip; a text that fits has none.
         const auto hover = [&](const TTaskNode* row) {
             const QPoint at = tree->visualRect(tasks.IndexOf(row)).center();
             QHelpEvent help(QEvent::ToolTip, at, tree->viewport()->mapToGlobal(at));
             QCoreApplication::sendEvent(tree->viewport(), &help);
         };
-        const TTaskNode* title = tasks.Title(0);
         tree->expand(tasks.IndexOf(title));
         const QString whole = tasks.CellText(*title, TTaskListModel::ColTitle);
+        window.resize(least, height);
+        QTRY_COMPARE(window.width(), least);
+        header->resizeSection(TTaskListModel::ColTitle, 170);
         const struct {
             int Gain;
             const TTaskNode* Row;
             bool Shown;
         } hovers[] = {{0, title, true}, {0, title->Children[0].get(), false}, {300, title, false}};
         for (const auto& h : hovers) {
-            window.resize(798 + h.Gain, height);
-            QTRY_COMPARE(window.width(), 798 + h.Gain);
+            window.resize(least + h.Gain, height);
+            QTRY_COMPARE(window.width(), least + h.Gain);
             QCoreApplication::processEvents();
             hover(h.Row);
             if (h.Shown) {
@@ -710,7 +721,9 @@ private slots:
         auto* splitter = window.findChild<QSplitter*>("panSplitterHost");
         QWidget* profile = window.findChild<QWidget*>("panProfile");
         QCOMPARE(splitter->handle(1)->objectName(), QStringLiteral("panSplitter"));
-        QCOMPARE(profile->width(), 200);
+        // The designed 200 pixels, or what the profile's grids need where that is more.
+        const int first = profile->width();
+        QVERIFY(first >= 200 && first <= 220);
         const auto x = [&](const char* name) {
             QWidget* w = window.findChild<QWidget*>(name);
             return w->mapTo(&window, QPoint(0, 0)).x();
@@ -726,14 +739,14 @@ private slots:
                          Qt::NoModifier);
         QCoreApplication::sendEvent(bar, &move);
         QTest::mouseRelease(bar, Qt::LeftButton, {}, grip - QPoint(20, 0));
-        QCOMPARE(profile->width(), 220);
+        QCOMPARE(profile->width(), first + 20);
         QCOMPARE(x("bbtnSetting"), setting - 20);
         QCOMPARE(x("bbtnBrowser"), browse - 20);
         QCOMPARE(x("bbtnOpen"), open - 20);
         // A wider window goes to the task list; the right-hand panel keeps its width.
         window.resize(1000, 600);
-        QTRY_COMPARE(window.findChild<QWidget*>("panMain")->width(), 1000 - 10 - 10 - 220);
-        QCOMPARE(profile->width(), 220);
+        QTRY_COMPARE(window.findChild<QWidget*>("panMain")->width(), 1000 - 10 - 10 - (first + 20));
+        QCOMPARE(profile->width(), first + 20);
     }
 
     void HelpWebsiteLinkAndAbout() {
@@ -819,17 +832,19 @@ private slots:
         const auto panel = [](const TMainForm& window) { return window.findChild<QWidget*>("panProfile")->width(); };
         QSize firstSize;
         QPoint firstPlace;
+        int firstPanel = 0;
         {
             TMainForm window(nullptr, nullptr, folder.Path);
             window.show();
             QVERIFY(QTest::qWaitForWindowExposed(&window));
             firstSize = window.size();
             firstPlace = window.pos();
-            window.resize(880, 560);
+            firstPanel = panel(window);
+            window.resize(980, 560);
             window.move(30, 40);
             auto* splitter = window.findChild<QSplitter*>("panSplitterHost");
-            QTRY_COMPARE(splitter->width(), 880 - 10); // the strip left of it
-            splitter->setSizes({880 - 20 - 260, 260});
+            QTRY_COMPARE(splitter->width(), 980 - 10); // the strip left of it
+            splitter->setSizes({980 - 20 - 260, 260});
             QTRY_COMPARE(panel(window), 260);
             dialogs.Paths = {SampleDiscDir("pal")};
             window.tbtnOpenDirClick();
@@ -867,9 +882,9 @@ private slots:
             TMainForm window(nullptr, nullptr, folder.Path);
             window.show();
             QVERIFY(QTest::qWaitForWindowExposed(&window));
-            QCOMPARE(window.size(), c.FrameKept ? QSize(880, 560) : firstSize);
+            QCOMPARE(window.size(), c.FrameKept ? QSize(980, 560) : firstSize);
             QCOMPARE(window.pos(), c.FrameKept ? QPoint(30, 40) : firstPlace);
-            QTRY_COMPARE(panel(window), c.PanelKept ? 260 : 200);
+            QTRY_COMPARE(panel(window), c.PanelKept ? 260 : firstPanel);
             dialogs.Paths = {};
             window.tbtnOpenDirClick();
             QCOMPARE(dialogs.Asked.last().Start, c.FolderKept ? SampleDiscDir("pal") : QString());

@@ -27,6 +27,9 @@ TBottomPanel::TBottomPanel(QWidget* parent) : QStackedWidget(parent) {
     cmbAudio = choice("Audio Track:", "cmbAudio", 0, 0);
     cmbSub = choice("Sub Title:", "cmbSub", 0, 2);
     cmbAngle = choice("Angle:", "cmbAngle", 0, 4);
+    // A track's name is shown whole: the lists are never narrower than their entries.
+    for (QComboBox* box : {cmbAudio, cmbSub, cmbAngle})
+        box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     labTrackHint = Named(new QLabel(panBottomCenter), "labTrackHint");
     labTrackHint->setWordWrap(true);
     labTrackHint->hide();

@@ -21,6 +21,8 @@ public:
     // While a disc loads nothing that opens, converts or changes the list can be pressed; afterwards each
     // button is as it was.
     void SetLoading(bool loading);
+    // All the buttons: the window is never so narrow that some hide behind an extension arrow.
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
     QAction* tbtnOpenDVD = nullptr;
     QAction* tbtnOpenDir = nullptr;

@@ -221,9 +221,9 @@ QWidget* TMainForm::BuildMainPanel() {
 
 QWidget* TMainForm::BuildProfilePanel() {
     panProfile = Named(new QWidget, "panProfile");
-    panProfile->setMinimumWidth(160);
+    panProfile->setMinimumWidth(kProfileLeast);
     auto* rows = new QVBoxLayout(panProfile);
-    rows->setContentsMargins(0, 6, 6, 0);
+    rows->setContentsMargins(0, 6, kProfileMargin, 0);
     rows->setSpacing(4);
     panParams = new TParamPanel(95, false, panProfile);
     panParams->setObjectName("panParams");
@@ -321,9 +321,22 @@ void TMainForm::cmbProfileChange() {
         return;
     FContext.OutputExt = "." + load.Type;
     panParams->ShowRows(grids);
+    FitProfilePanel();
     FTasks->RefreshTexts();
     if (!load.Error.isEmpty())
         FRun->ReportError(kProductTitle, load.Error);
+}
+
+// The right-hand panel is never narrower than its grids' keys and values need (a profile's values, such
+// as Keep Original's "Copy (original)", decide it), so the window's smallest size cuts none of them.
+void TMainForm::FitProfilePanel() {
+    panParams->updateGeometry();
+    const int needed = std::max(kProfileLeast, panParams->minimumSizeHint().width() + kProfileMargin);
+    panProfile->setMinimumWidth(needed);
+    if (panProfile->width() > 0 && panProfile->width() < needed) {
+        const QList<int> sizes = FSplitter->sizes();
+        FSplitter->setSizes({sizes[0] - (needed - sizes[1]), needed});
+    }
 }
 
 void TMainForm::ShowChoices(const TChoiceLists& choices) {
@@ -401,6 +414,7 @@ void TMainForm::ShowOpenedDisc() {
                                      : FCaption + " - " + ExcludeTrailingSeparator(FContext.DVDInformation.DiscPath));
     if (!FTasks->IsEmpty()) {
         panTaskArea->setCurrentWidget(ltvTask);
+        ltvTask->FitToRows();
         ltvTask->scrollTo(FTasks->index(0, 0), QAbstractItemView::PositionAtCenter);
         ToolBar1->DiscListed();
     }

@@ -134,6 +134,7 @@ private:
     // The load is over: the caption names the disc, and its rows can be converted.
     void ShowOpenedDisc();
     void ShowChoices(const TChoiceLists& choices);
+    void FitProfilePanel();
     // Says beside the audio and subtitle choices when the saved engine cannot keep every track.
     void UpdateTrackHint();
     void SetConverting(bool converting);
@@ -158,6 +159,7 @@ private:
     QString FProfilesProblem; // why the profile list is empty when its folder is missing or unreadable
     QString FStartProblem;    // a user folder that could not be made
     static constexpr int kLeftMargin = 10; // the strip left of the task list
+    static constexpr int kProfileLeast = 160, kProfileMargin = 6; // the right-hand panel's
 
     TMainToolBar* ToolBar1 = nullptr;
     QShortcut* FEscape = nullptr; // enabled during a run

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 #include <QToolTip>
@@ -171,9 +172,13 @@ void TTaskTree::contextMenuEvent(QContextMenuEvent* event) {
 
 void TTaskTree::resizeEvent(QResizeEvent* event) {
     QTreeView::resizeEvent(event);
-    // The Title column takes the width the other columns leave, whatever size the window opens at; once
-    // the user has dragged it, it takes what the list gains and gives it back from the width chosen. It
-    // narrows no further than its first width, or the narrower one the user chose.
+    FitTitle();
+}
+
+// The Title column takes the width the other columns leave, whatever size the window opens at; once the
+// user has dragged it, it takes what the list gains and gives it back from the width chosen. It narrows no
+// further than its floor: its first width or what its rows need, or the narrower width the user chose.
+void TTaskTree::FitTitle() {
     // The frame's resizes come here as well as the viewport's: the columns share the viewport.
     const int width = viewport()->width();
     if (FTitleChosen) {
@@ -188,6 +193,22 @@ void TTaskTree::resizeEvent(QResizeEvent* event) {
     const QScopedValueRollback<bool> fitting(FFittingTitle, true);
     FHeader->resizeSection(TTaskListModel::ColTitle, std::max(FTitleFloor, FTitleWanted));
     FLastWidth = width;
+}
+
+void TTaskTree::FitToRows() {
+    int needed = kColumnWidths[TTaskListModel::ColTitle];
+    for (TTaskNode* row : FTasks->Rows()) {
+        const QModelIndex index = FTasks->IndexOf(row);
+        const int depth = row->Parent ? 2 : 1; // the branch lines' room, a chapter's under its title's
+        needed = std::max(needed, sizeHintForIndex(index).width() + depth * indentation() + 4);
+    }
+    if (!FTitleChosen)
+        FTitleFloor = needed;
+    int others = 0;
+    for (int column = TTaskListModel::ColStart; column < TTaskListModel::ColumnCount; ++column)
+        others += FHeader->sectionSize(column);
+    setMinimumWidth(FTitleFloor + others + 2 * frameWidth() + verticalScrollBar()->sizeHint().width());
+    FitTitle();
 }
 
 void TTaskTree::keyPressEvent(QKeyEvent* event) {
