@@ -74,6 +74,17 @@ private slots:
         QCOMPARE(tasks.Title(0)->Children[2]->AudioIndex, int(TTaskNode::AllAudioTracks));
         QVERIFY(!hint->isHidden());
         QVERIFY(hint->text().contains("only the first audio track"));
+        // With a second line the band under the list grows: both lines show whole, at a width that wraps them.
+        window.resize(700, window.height());
+        subs->setCurrentIndex(subs->findText(kSubtitleTracksText));
+        emit subs->activated(subs->currentIndex());
+        QCOMPARE(hint->text().count('\n'), 1);
+        QCoreApplication::processEvents();
+        QVERIFY(hint->height() >= hint->heightForWidth(hint->width()));
+        QVERIFY(hint->mapTo(&window, QPoint(0, hint->height())).y() <=
+                window.findChild<QWidget*>("panBottom")->mapTo(&window, QPoint(0, window.findChild<QWidget*>("panBottom")->height())).y());
+        subs->setCurrentIndex(0);
+        emit subs->activated(0);
         audio->setCurrentIndex(1);
         emit audio->activated(1);
         QCOMPARE(tasks.Title(0)->Children[2]->AudioIndex, 1);

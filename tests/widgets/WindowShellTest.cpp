@@ -14,6 +14,8 @@
 #include "preview/ui/EditTimeForm.h"
 #include "profiles/IniFile.h"
 #include "profiles/Preferences.h"
+#include "profiles/ui/ParamPanel.h"
+#include "profiles/ui/ValueListEditor.h"
 #include "support/FakePlayback.h"
 #include "support/ProgramFolder.h"
 #include "support/ScriptedDialogs.h"
@@ -398,6 +400,22 @@ private slots:
         QVERIFY2(header->sectionSize(TTaskListModel::ColTitle) >= titleNeeds,
                  qPrintable(QStringLiteral("%1 < %2").arg(header->sectionSize(TTaskListModel::ColTitle)).arg(titleNeeds)));
         QVERIFY(tree->viewport()->width() >= header->length());
+        // Nor a value of Keep Original's grids, whose "Copy (original)" is the longest a profile shows.
+        window.findChild<QComboBox*>("cmbProfile")->setCurrentText("Keep Original (MKV)");
+        window.resize(100, height);
+        QCoreApplication::processEvents();
+        TValueListEditor* video = window.Params()->Grid(TParamGrids::Video);
+        // The grids scroll inside the panel: what shows of the value column holds the text.
+        QWidget* shown = window.Params()->viewport();
+        const int valuesFrom =
+            video->viewport()->mapTo(shown, QPoint(video->columnViewportPosition(1), 0)).x();
+        const int valuesTo = std::min(valuesFrom + video->columnWidth(1), shown->width());
+        QVERIFY2(valuesTo - valuesFrom > video->fontMetrics().horizontalAdvance("Copy (original)"),
+                 qPrintable(QStringLiteral("%1 px shown").arg(valuesTo - valuesFrom)));
+        window.findChild<QComboBox*>("cmbProfile")->setCurrentIndex(0);
+        window.resize(100, height);
+        QCoreApplication::processEvents();
+        QCOMPARE(window.width(), least);
 
         // The Title column takes the width the other columns leave; the other columns keep theirs.
         for (const int gain : {300, 120, 0, 40}) {

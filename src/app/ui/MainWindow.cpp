@@ -331,6 +331,9 @@ void TMainForm::cmbProfileChange() {
 // as Keep Original's "Copy (original)", decide it), so the window's smallest size cuts none of them.
 void TMainForm::FitProfilePanel() {
     panParams->updateGeometry();
+    // The grids' column is fitted to the panel again: rows that need less leave it no wider than the panel.
+    QEvent fit(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(panParams, &fit);
     const int needed = std::max(kProfileLeast, panParams->minimumSizeHint().width() + kProfileMargin);
     panProfile->setMinimumWidth(needed);
     if (panProfile->width() > 0 && panProfile->width() < needed) {
