@@ -52,6 +52,17 @@ void TTaskListModel::Clear() {
     emit FocusedRowChanged(nullptr);
 }
 
+std::vector<std::unique_ptr<TTaskNode>> TTaskListModel::TakeTitles() {
+    beginResetModel();
+    ++FGeneration;
+    FFocused = nullptr;
+    std::vector<std::unique_ptr<TTaskNode>> titles;
+    titles.swap(FTitles);
+    endResetModel();
+    emit FocusedRowChanged(nullptr);
+    return titles;
+}
+
 TTaskNode* TTaskListModel::AddTitle(std::unique_ptr<TTaskNode> title) {
     const int row = int(FTitles.size());
     beginInsertRows({}, row, row);

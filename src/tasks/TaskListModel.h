@@ -41,6 +41,9 @@ public:
     void Clear();
     TTaskNode* AddTitle(std::unique_ptr<TTaskNode> title);
     TTaskNode* AddChapter(TTaskNode* title, std::unique_ptr<TTaskNode> chapter);
+    // Hands every title (with its chapters) to the caller and leaves the list empty, as Clear does: a disc
+    // loaded into a list of its own is moved into the window's once the load has succeeded.
+    std::vector<std::unique_ptr<TTaskNode>> TakeTitles();
 
     int TitleCount() const { return int(FTitles.size()); }
     TTaskNode* Title(int i) const { return FTitles[size_t(i)].get(); }

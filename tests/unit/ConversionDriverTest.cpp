@@ -170,7 +170,9 @@ TEST_F(ConversionDriver, StartChecks) {
     EXPECT_EQ(FrontEnd.Captions(), (QStringList{"No Title or Chapter checked", "Output path does not exist",
                                                 "Output path does not exist", "Profile"}));
     EXPECT_EQ(FrontEnd.Messages[0].Text, "Please have Titles and Chapters you want to convert checked.");
-    EXPECT_EQ(FrontEnd.Messages[1].Text, "The output path does not exist. Please specify another one.");
+    // The message names the folder.
+    EXPECT_EQ(FrontEnd.Messages[1].Text,
+              "The output folder " + Root.filePath("nowhere") + " does not exist. Please specify another one.");
     EXPECT_EQ(FrontEnd.Messages[3].Text, "Please select a valid output profile.");
     EXPECT_EQ(FrontEnd.Locks, 0);
     EXPECT_TRUE(Runs().isEmpty());
@@ -364,7 +366,7 @@ TEST_F(ConversionDriver, StopDuringStageTwoLeavesNoPartialFileAndTheOldOneIntact
     EXPECT_EQ(QDir(Output).entryList(QDir::Files), QStringList{"Title01.mp4"});
     EXPECT_EQ(Contents(Output + "Title01.mp4"), "the user's good file");
     EXPECT_TRUE(WorkFilesLeft().isEmpty());
-    EXPECT_EQ(FrontEnd.Last.CurrentBar, 100); // the item shows as finished before the cancel message
+    EXPECT_LT(FrontEnd.Last.CurrentBar, 100); // the bars stay where the run stopped
 }
 
 TEST_F(ConversionDriver, StopBeforeStageOneStartsNothing) {
@@ -919,6 +921,7 @@ TEST_F(ConversionDriver, ADamagedRowIsToldAndMarkedUntilTheNextRun) {
     EXPECT_EQ(output.data(Qt::ToolTipRole), output.data(TTaskListModel::DamageRole));
 
     Context.DVDInformation.DiscPath = SampleDiscDir("pal") + "/VIDEO_TS/";
+    FrontEnd.Policy = TPreferences::Overwrite; // the damaged file is made again
     const TRunResult whole = Driver.Start(Settings);
     EXPECT_EQ(whole.Outcome, TRunResult::Completed);
     EXPECT_TRUE(whole.Damaged.empty());

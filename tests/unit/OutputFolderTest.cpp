@@ -1,7 +1,9 @@
-// Where an output goes: the free name the Rename policy gives beside a taken one, and the message for a
-// folder without room.
+// Where an output goes: the free name the Rename policy gives beside a taken one, and the messages for a
+// folder without room and for one that cannot be written.
 #include "convert/engines/OutputPlacing.h"
 #include "convert/checks/FreeSpace.h"
+#include "convert/checks/FolderAccess.h"
+#include "support/ReadOnlyFolder.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -77,4 +79,21 @@ TEST(OutputFolder, NotEnoughRoomSaysHowMuchIsNeededAndFree) {
     EXPECT_EQ(m.captured(1), "1099511627776.0");
     const double free = double(QStorageInfo(dir.path()).bytesAvailable()) / (1 << 20);
     EXPECT_NEAR(m.captured(2).toDouble(), free, std::max(64.0, free / 100)) << problem.toStdString();
+}
+
+// A folder is tried by making a file in it: one on a file system mounted read-only is refused by name and
+// why, however its permission bits read; one that can be written is left as it was.
+TEST(OutputFolder, AFolderThatCannotBeWrittenIsNamedWithWhy) {
+    QTemporaryDir writable;
+    EXPECT_EQ(FolderWriteProblem(writable.path(), "output folder"), QString());
+    EXPECT_TRUE(QDir(writable.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    TReadOnlyFolder readOnly;
+    if (!readOnly.Made)
+        GTEST_SKIP() << "no read-only folder can be made here";
+    const QString problem = FolderWriteProblem(readOnly.Path, "work folder");
+    EXPECT_TRUE(problem == "The work folder " + readOnly.Path +
+                               " cannot be written: Read-only file system. Please choose another one." ||
+                problem == "The work folder " + readOnly.Path +
+                               " cannot be written: Permission denied. Please choose another one.")
+        << problem.toStdString();
 }

@@ -73,7 +73,11 @@ private slots:
         QCOMPARE(tasks.CellText(*tasks.Title(0), TTaskListModel::ColOutput),
                  QStringLiteral("Holiday Film-Title01.mp4"));
 
+        // Each disc names its own outputs: a folder after the image gives no prefix, as its listing has none.
         reset();
+        QCOMPARE(window.Context().DVDInformation.OutputPrefix, QString());
+        QCOMPARE(tasks.CellText(*tasks.Title(0), TTaskListModel::ColOutput), QStringLiteral("Title01.mp4"));
+
         dialogs.Paths = {image};
         window.findChild<QAction*>("tbtnOpenImage")->trigger();
         QVERIFY(opened("Open Image"));
@@ -97,6 +101,8 @@ private slots:
         form->btnOpen->click();
         QVERIFY(!form->isVisible());
         QVERIFY(opened("Open-DVD dialog"));
+        // The image on the medium names the outputs rather than the medium's label.
+        QCOMPARE(window.Context().DVDInformation.OutputPrefix, QStringLiteral("Holiday Film"));
     }
 };
 

@@ -2,6 +2,7 @@
 #include "profiles/IniFile.h"
 #include "profiles/ui/ParamPanel.h"
 #include "support/ProgramFolder.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestPaths.h"
 
@@ -73,6 +74,17 @@ private slots:
         QCOMPARE(tasks.Title(0)->Children[2]->AudioIndex, int(TTaskNode::AllAudioTracks));
         QVERIFY(!hint->isHidden());
         QVERIFY(hint->text().contains("only the first audio track"));
+        // With a second line the band under the list grows: both lines show whole, at a width that wraps them.
+        window.resize(700, window.height());
+        subs->setCurrentIndex(subs->findText(kSubtitleTracksText));
+        emit subs->activated(subs->currentIndex());
+        QCOMPARE(hint->text().count('\n'), 1);
+        QCoreApplication::processEvents();
+        QVERIFY(hint->height() >= hint->heightForWidth(hint->width()));
+        QVERIFY(hint->mapTo(&window, QPoint(0, hint->height())).y() <=
+                window.findChild<QWidget*>("panBottom")->mapTo(&window, QPoint(0, window.findChild<QWidget*>("panBottom")->height())).y());
+        subs->setCurrentIndex(0);
+        emit subs->activated(0);
         audio->setCurrentIndex(1);
         emit audio->activated(1);
         QCOMPARE(tasks.Title(0)->Children[2]->AudioIndex, 1);
@@ -313,23 +325,146 @@ private slots:
         }
     }
 
-    void ClosingDuringARunStopsItQuietly() {
+    void ClosingDuringARunAsksThenStopsItQuietly() {
         TProgramFolder folder;
         QTemporaryDir out;
         qputenv("FAKE_STAGE1", "slow");
         qputenv("FAKE_STAGE1_STEPS", "400");
         TScriptedDialogs dialogs;
+        dialogs.Answers = {Dialogs::TAnswer::No, Dialogs::TAnswer::Yes};
         TMainForm window(nullptr, nullptr, folder.Path);
         window.show();
         window.OpenDiscFolder(SampleDiscDir("pal"));
         window.findChild<QLineEdit*>("edtOutputDir")->setText(out.path());
-        QTimer::singleShot(300, &window, [&] { window.close(); });
+        // No: the window stays and the run goes on; Yes: it closes and the run stops.
+        bool stayed = false;
+        QTimer::singleShot(300, &window, [&] {
+            window.close();
+            stayed = window.isVisible() && window.Driver().ConvertState() == TConversionDriver::Converting;
+            QTimer::singleShot(300, &window, [&] { window.close(); });
+        });
         window.tbtnStartClick();
         qunsetenv("FAKE_STAGE1");
         qunsetenv("FAKE_STAGE1_STEPS");
-        QVERIFY(dialogs.Asked.isEmpty());
+        QVERIFY(stayed);
+        QVERIFY(!window.isVisible());
+        QCOMPARE(dialogs.Asked.size(), 2); // the two questions, and nothing after
+        for (const Dialogs::TRequest& asked : dialogs.Asked) {
+            QCOMPARE(asked.Text, QStringLiteral("A conversion is running. Stop it and quit?"));
+            QCOMPARE(asked.Icon, Dialogs::TIcon::Question);
+        }
         QVERIFY(!QFile::exists(window.Driver().WorkFilePath()));
         QVERIFY(!window.Driver().Running());
+    }
+
+    void NoToTheOnlyOverwriteQuestionSaysNothingWasConverted() {
+        TProgramFolder folder;
+        QTemporaryDir out;
+        QFile existing(out.filePath("Title01.mp4"));
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.close();
+        TScriptedDialogs dialogs;
+        dialogs.Answers = {Dialogs::TAnswer::No};
+        TMainForm window(nullptr, nullptr, folder.Path);
+        window.show();
+        window.OpenDiscFolder(SampleDiscDir("pal"));
+        window.findChild<QLineEdit*>("edtOutputDir")->setText(out.path());
+        window.tbtnStartClick();
+        QCOMPARE(dialogs.Asked.size(), 2);
+        QCOMPARE(dialogs.Asked[0].Caption, QStringLiteral("Output File Exists"));
+        QCOMPARE(dialogs.Asked[1].Caption, QStringLiteral("Nothing converted"));
+        QCOMPARE(dialogs.Asked[1].Text,
+                 QStringLiteral("Nothing was converted: the output file already exists, and you chose to keep it."
+                                "\n\nSkipped, as the files exist: Title01.mp4"));
+        QVERIFY(!QFile(folder.Path + "encoders.log").exists());
+    }
+
+    void StopLeavesTheBarsWhereTheRunWas() {
+        // Stopped during the second stage, past half the item.
+        TProgramFolder folder;
+        QTemporaryDir out;
+        qputenv("FAKE_STAGE2", "slow");
+        TFiguresAtMessage dialogs;
+        TMainForm window(nullptr, nullptr, folder.Path);
+        dialogs.Window = &window;
+        window.show();
+        window.OpenDiscFolder(SampleDiscDir("pal"));
+        window.findChild<QLineEdit*>("edtOutputDir")->setText(out.path());
+        QTimer watch;
+        watch.setInterval(20);
+        connect(&watch, &QTimer::timeout, &window, [&] {
+            QFile log(folder.Path + "encoders.log");
+            if (log.open(QIODevice::ReadOnly) && log.readAll().contains("stage2\t")) {
+                watch.stop();
+                QTimer::singleShot(400, &window, [&] { window.findChild<QAction*>("tbtnStop")->trigger(); });
+            }
+        });
+        watch.start();
+        window.tbtnStartClick();
+        qunsetenv("FAKE_STAGE2");
+        QCOMPARE(dialogs.Asked.size(), 1);
+        QCOMPARE(dialogs.Asked[0].Caption, QStringLiteral("Cancel"));
+        const QMap<QString, QString>& seen = dialogs.Seen[0];
+        const int bar = seen["labCurProgress"].chopped(1).toInt();
+        QVERIFY2(bar >= 50 && bar < 100, qPrintable(seen["labCurProgress"]));
+        const auto [done, all] = Frames(seen["labFrame"]);
+        QVERIFY2(done > 0 && done < all, qPrintable(seen["labFrame"]));
+        QCOMPARE(window.findChild<QLabel*>("labCurProgress")->text(), seen["labCurProgress"]);
+    }
+
+    void StartRefusesAFolderItCannotWriteAndOffersToMakeAMissingOne() {
+        TProgramFolder folder;
+        QTemporaryDir out;
+        TScriptedDialogs dialogs;
+        TMainForm window(nullptr, nullptr, folder.Path);
+        window.show();
+        window.OpenDiscFolder(SampleDiscDir("pal"));
+        auto* output = window.findChild<QLineEdit*>("edtOutputDir");
+        const auto stageOnes = [&] {
+            QFile log(folder.Path + "encoders.log");
+            return log.open(QIODevice::ReadOnly) ? log.readAll().count("stage1\t") : 0;
+        };
+
+        // A missing folder: No makes nothing and starts nothing; Yes makes it and converts into it.
+        const QString missing = out.filePath("new/films");
+        output->setText(missing);
+        dialogs.Answers = {Dialogs::TAnswer::No};
+        window.tbtnStartClick();
+        QCOMPARE(dialogs.Asked.size(), 1);
+        QCOMPARE(dialogs.Asked[0].Caption, QStringLiteral("Output path does not exist"));
+        QCOMPARE(dialogs.Asked[0].Text, "The output folder " + missing + " does not exist. Do you want it made?");
+        QVERIFY(!QFileInfo::exists(missing));
+        QCOMPARE(stageOnes(), 0);
+        dialogs.Asked.clear();
+        dialogs.Answers = {Dialogs::TAnswer::Yes};
+        window.tbtnStartClick();
+        QCOMPARE(dialogs.Asked.last().Caption, QStringLiteral("Complete"));
+        QVERIFY(QFileInfo(missing + "/Title01.mp4").size() > 0);
+
+        // A read-only output folder, then a read-only work folder: refused by name before any encoder starts.
+        TReadOnlyFolder readOnly;
+        if (!readOnly.Made)
+            QSKIP("no read-only folder can be made here");
+        const int before = stageOnes();
+        const struct {
+            const char* Caption;
+            const char* What;
+        } refusals[] = {{"Output path cannot be written", "output folder"},
+                        {"Work folder cannot be written", "work folder"}};
+        for (const auto& r : refusals) {
+            dialogs.Asked.clear();
+            const bool work = QByteArray(r.What) == "work folder";
+            output->setText(work ? out.path() : readOnly.Path);
+            if (work)
+                window.Context().WorkDir = readOnly.Path;
+            window.tbtnStartClick();
+            QCOMPARE(dialogs.Asked.size(), 1);
+            QCOMPARE(dialogs.Asked[0].Caption, QString(r.Caption));
+            QVERIFY2(dialogs.Asked[0].Text.startsWith(QStringLiteral("The %1 %2 cannot be written: ").arg(r.What, readOnly.Path)),
+                     qPrintable(dialogs.Asked[0].Text));
+            QCOMPARE(stageOnes(), before);
+            QVERIFY(window.findChild<QAction*>("tbtnStart")->isEnabled());
+        }
     }
 };
 

@@ -14,6 +14,8 @@
 #include "preview/ui/EditTimeForm.h"
 #include "profiles/IniFile.h"
 #include "profiles/Preferences.h"
+#include "profiles/ui/ParamPanel.h"
+#include "profiles/ui/ValueListEditor.h"
 #include "support/FakePlayback.h"
 #include "support/ProgramFolder.h"
 #include "support/ScriptedDialogs.h"
@@ -385,44 +387,82 @@ private slots:
         QHeaderView* header = tree->header();
         TTaskListModel& tasks = window.Tasks();
         QTRY_VERIFY(tree->isVisible());
-        const int base = tree->width(), height = window.height();
+        const int height = window.height();
+        const int others = 80 + 80 + 200 + 10;
+        // At the smallest width the window allows with this disc, no title is cut.
+        QCoreApplication::processEvents();
+        window.resize(100, height); // held at the smallest it allows
+        QCoreApplication::processEvents();
+        const int least = window.width();
+        QVERIFY(least > 100);
+        const TTaskNode* title = tasks.Title(0);
+        const int titleNeeds = tree->sizeHintForIndex(tasks.IndexOf(title)).width() + tree->indentation();
+        QVERIFY2(header->sectionSize(TTaskListModel::ColTitle) >= titleNeeds,
+                 qPrintable(QStringLiteral("%1 < %2").arg(header->sectionSize(TTaskListModel::ColTitle)).arg(titleNeeds)));
+        QVERIFY(tree->viewport()->width() >= header->length());
+        // Nor a value of Keep Original's grids, whose "Copy (original)" is the longest a profile shows.
+        window.findChild<QComboBox*>("cmbProfile")->setCurrentText("Keep Original (MKV)");
+        window.resize(100, height);
+        QCoreApplication::processEvents();
+        TValueListEditor* video = window.Params()->Grid(TParamGrids::Video);
+        // The grids scroll inside the panel: what shows of the value column holds the text.
+        QWidget* shown = window.Params()->viewport();
+        const int valuesFrom =
+            video->viewport()->mapTo(shown, QPoint(video->columnViewportPosition(1), 0)).x();
+        const int valuesTo = std::min(valuesFrom + video->columnWidth(1), shown->width());
+        QVERIFY2(valuesTo - valuesFrom > video->fontMetrics().horizontalAdvance("Copy (original)"),
+                 qPrintable(QStringLiteral("%1 px shown").arg(valuesTo - valuesFrom)));
+        window.findChild<QComboBox*>("cmbProfile")->setCurrentIndex(0);
+        window.resize(100, height);
+        QCoreApplication::processEvents();
+        QCOMPARE(window.width(), least);
 
-        // The Title column takes what the window gains and gives it back, down to its first 175 pixels;
-        // the other columns keep theirs.
-        for (const int gain : {300, 120, -100, 0, 40}) {
-            window.resize(798 + gain, height);
-            QTRY_COMPARE(window.width(), 798 + gain);
+        // The Title column takes the width the other columns leave; the other columns keep theirs.
+        for (const int gain : {300, 120, 0, 40}) {
+            window.resize(least + gain, height);
+            QTRY_COMPARE(window.width(), least + gain);
             QCoreApplication::processEvents();
-            QCOMPARE(header->sectionSize(TTaskListModel::ColTitle),
-                     std::max(175, 175 + tree->width() - base));
+            QCOMPARE(header->sectionSize(TTaskListModel::ColTitle), tree->viewport()->width() - others);
             for (const auto& [column, width] : {std::pair{1, 80}, {2, 80}, {3, 200}, {4, 10}})
                 QCOMPARE(header->sectionSize(column), width);
         }
         // A width the user drags the column to is the one that follows the window from then on.
         header->resizeSection(TTaskListModel::ColTitle, 250);
         const int dragged = tree->width();
-        window.resize(798 + 140, height);
-        QTRY_COMPARE(window.width(), 798 + 140);
+        window.resize(least + 140, height);
+        QTRY_COMPARE(window.width(), least + 140);
         QCoreApplication::processEvents();
         QCOMPARE(header->sectionSize(TTaskListModel::ColTitle), 250 + tree->width() - dragged);
 
-        // A cut text shows whole in its tooltip; a text that fits has none.
+        // A window that opens large (as a restart at the size it was closed at) fills the row at once.
+        TMainForm large(nullptr, nullptr, folder.Path);
+        large.resize(1300, 820);
+        large.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&large));
+        large.OpenDiscFolder(SampleDiscDir("pal"));
+        QCoreApplication::processEvents();
+        QCOMPARE(large.TaskTree()->header()->sectionSize(TTaskListModel::ColTitle),
+                 large.TaskTree()->viewport()->width() - others);
+
+        // A text cut where the user narrowed the column shows whole in its tooltip; a text that fits has none.
         const auto hover = [&](const TTaskNode* row) {
             const QPoint at = tree->visualRect(tasks.IndexOf(row)).center();
             QHelpEvent help(QEvent::ToolTip, at, tree->viewport()->mapToGlobal(at));
             QCoreApplication::sendEvent(tree->viewport(), &help);
         };
-        const TTaskNode* title = tasks.Title(0);
         tree->expand(tasks.IndexOf(title));
         const QString whole = tasks.CellText(*title, TTaskListModel::ColTitle);
+        window.resize(least, height);
+        QTRY_COMPARE(window.width(), least);
+        header->resizeSection(TTaskListModel::ColTitle, 170);
         const struct {
             int Gain;
             const TTaskNode* Row;
             bool Shown;
         } hovers[] = {{0, title, true}, {0, title->Children[0].get(), false}, {300, title, false}};
         for (const auto& h : hovers) {
-            window.resize(798 + h.Gain, height);
-            QTRY_COMPARE(window.width(), 798 + h.Gain);
+            window.resize(least + h.Gain, height);
+            QTRY_COMPARE(window.width(), least + h.Gain);
             QCoreApplication::processEvents();
             hover(h.Row);
             if (h.Shown) {
@@ -516,18 +556,73 @@ private slots:
         QCOMPARE(window.Context().DVDInformation.DiscPath, SampleDiscDir("pal") + "/VIDEO_TS/");
         QCOMPARE(OutputText(window, window.Tasks().Title(0)), QStringLiteral("HOLIDAY [2019]-Title01.mp4"));
 
-        // Opening a folder afterwards keeps the prefix.
+        // Opening a folder afterwards sets the prefix afresh: a folder gives none.
         window.OpenDiscFolder(SampleDiscDir("ntsc"));
-        QCOMPARE(window.Context().DVDInformation.OutputPrefix, QStringLiteral("HOLIDAY [2019]"));
+        QCOMPARE(window.Context().DVDInformation.OutputPrefix, QString());
+        QCOMPARE(OutputText(window, window.Tasks().Title(0)), QStringLiteral("Title01.mp4"));
 
-        // No drive at all: the message names the folder a disc would have.
+        // No drive at all: the list says so and Open cannot be pressed; pressed anyway, it says the same.
         sources.CdromInfoPath = dir.filePath("absent");
         TOpenDVDForm bare(nullptr, sources);
         bare.show();
         QCOMPARE(bare.cmbDrive->count(), 0);
-        bare.btnOpen->click();
+        QCOMPARE(bare.cmbDrive->placeholderText(), QStringLiteral("No optical drive found"));
+        QVERIFY(!bare.btnOpen->isEnabled());
+        bare.btnOpenClick();
         QCOMPARE(dialogs.Asked.last().Text,
-                 QStringLiteral("VIDEO_TS/ is not found. Please insert a DVD disc."));
+                 QStringLiteral("No optical drive was found. Open a folder or a disc image instead."));
+        // A drive that appears is offered at the next Refresh.
+        sources.CdromInfoPath = QStringLiteral(VELLORIC_SOURCE_DIR) + "/tests/data/drives/cdrom-info-two";
+        TOpenDVDForm later(nullptr, sources);
+        later.show();
+        QVERIFY(later.btnOpen->isEnabled());
+    }
+
+    void AFailedOpenLeavesTheListedDiscAsItWas() {
+        TProgramFolder folder;
+        TScriptedDialogs dialogs;
+        TMainForm window(nullptr, nullptr, folder.Path);
+        window.show();
+        window.OpenDiscFolder(SampleDiscDir("pal"));
+        TTaskListModel& tasks = window.Tasks();
+        // Checked, trimmed and with a track chosen.
+        tasks.SetChecked(tasks.Title(1), true);
+        TTaskNode* chapter = tasks.Title(0)->Children[1].get();
+        tasks.SetTrimmedRange(chapter, chapter->FullStart + 1, chapter->FullEnd - 1);
+        window.TaskView()->setCurrentIndex(tasks.IndexOf(tasks.Title(0)));
+        auto* audio = window.findChild<QComboBox*>("cmbAudio");
+        audio->setCurrentIndex(1);
+        emit audio->activated(1);
+        const auto listed = [&] {
+            QStringList state{window.Context().DVDInformation.DiscPath, window.windowTitle(),
+                              audio->currentText(), QString::number(audio->count())};
+            for (const TTaskNode* row : tasks.Rows())
+                state << QStringLiteral("%1 %2 %3-%4").arg(row->OutputName).arg(row->Checked).arg(row->CurStartText, row->CurEndText);
+            return state;
+        };
+        const QStringList before = listed();
+        QCOMPARE(tasks.CheckedRows().size(), size_t(2));
+
+        // A folder without a disc, and one whose information files are not a disc's.
+        QTemporaryDir empty, broken;
+        QDir().mkpath(broken.filePath("VIDEO_TS"));
+        for (const char* name : {"VIDEO_TS.IFO", "VTS_01_0.IFO", "VTS_01_1.VOB"})
+            WriteFile(broken.filePath(QStringLiteral("VIDEO_TS/") + name), QByteArray(4096, 'x'));
+        for (const QString& path : {empty.path(), broken.path()}) {
+            dialogs.Asked.clear();
+            window.OpenDiscFolder(path);
+            QCOMPARE(dialogs.Asked.size(), 1); // why, in a message
+            QCOMPARE(listed(), before);
+            QCOMPARE(States(window), Expected(kLoaded));
+            QCOMPARE(tasks.FocusedRow(), tasks.Title(0));
+        }
+        QVERIFY(dialogs.Asked[0].Text.contains(broken.path()));
+
+        // A disc that opens replaces the list, and the lists show no track of the old one.
+        window.OpenDiscFolder(SampleDiscDir("ntsc"));
+        QCOMPARE(window.Context().DVDInformation.Standard, QStringLiteral("NTSC"));
+        QCOMPARE(tasks.FocusedRow(), nullptr);
+        QCOMPARE(audio->count(), 0);
     }
 
     void DragAndDropOpensTheFirstItemUnlessConverting() {
@@ -546,7 +641,7 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(window.Context().DVDInformation.Standard, QStringLiteral("PAL"));
 
-        // While a conversion runs, a drop does nothing.
+        // While a conversion runs, a drop opens nothing and says why.
         QTemporaryDir out;
         qputenv("FAKE_STAGE1", "slow");
         qputenv("FAKE_STAGE1_STEPS", "60");
@@ -564,7 +659,75 @@ private slots:
         QVERIFY(dropped);
         QTest::qWait(50);
         QCOMPARE(window.Context().DVDInformation.Standard, QStringLiteral("PAL"));
+        QCOMPARE(dialogs.Asked.size(), 2);
+        QCOMPARE(dialogs.Asked[0].Text, QStringLiteral("A disc cannot be opened while a conversion runs. Stop it, or "
+                                                       "wait until it is over, and drop the disc again."));
         QCOMPARE(dialogs.Asked.last().Text.section("\n\n", 0, 0), QStringLiteral("The conversion is completed successfully."));
+    }
+
+    void ToolbarKeysWithTheirTooltipsAndEscapeAsksBeforeItStops() {
+        TProgramFolder folder;
+        TScriptedDialogs dialogs;
+        TMainForm window(nullptr, nullptr, folder.Path);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.OpenDiscFolder(SampleDiscDir("pal"));
+        window.Tasks().RunCheckCommand(TCheckCommand::UncheckAll);
+        const auto asked = [&] { return dialogs.Asked.isEmpty() ? QString() : dialogs.Asked.last().Caption; };
+        const struct {
+            const char* Action;
+            const char* Tip;
+            QKeySequence Key;
+            std::function<bool()> Done; // what the key did
+        } keys[] = {
+            {"tbtnOpenDir", "Open a Directory (Ctrl+O)", QKeySequence("Ctrl+O"),
+             [&] { return asked() == "Please specify a DVD-ROM"; }},
+            {"tbtnOpenImage", "Open a Disc Image (.iso) (Ctrl+I)", QKeySequence("Ctrl+I"),
+             [&] { return asked() == "Please specify a DVD image"; }},
+            {"tbtnStart", "Start to rip (Ctrl+Return)", QKeySequence("Ctrl+Return"),
+             [&] { return asked() == "No Title or Chapter checked"; }},
+            {"tbtnHelp", "Help (F1)", QKeySequence(Qt::Key_F1),
+             [&] { return dialogs.Opened.size() == 1 && dialogs.Opened[0].toLocalFile() == window.Context().Paths.HelpFile(); }},
+            {"tbtnSetting", "Preference & Settings (Ctrl+,)", QKeySequence("Ctrl+,"),
+             [&] { return window.SettingForm()->isVisible(); }},
+        };
+        for (const auto& k : keys) {
+            QCOMPARE(Action(window, k.Action)->toolTip(), QString(k.Tip));
+            dialogs.Asked.clear();
+            dialogs.Opened.clear();
+            QTest::keySequence(&window, k.Key);
+            QVERIFY2(k.Done(), k.Action);
+        }
+        window.SettingForm()->close();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QCOMPARE(Action(window, "tbtnStop")->toolTip(), QStringLiteral("Stop ripping (Esc)"));
+
+        // Escape outside a run does nothing; during one it asks, and stops only on Yes.
+        dialogs.Asked.clear();
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QVERIFY(dialogs.Asked.isEmpty());
+        QTemporaryDir out;
+        window.findChild<QLineEdit*>("edtOutputDir")->setText(out.path());
+        window.Tasks().SetChecked(window.Tasks().Title(0), true);
+        qputenv("FAKE_STAGE1", "slow");
+        qputenv("FAKE_STAGE1_STEPS", "400");
+        dialogs.Answers = {Dialogs::TAnswer::No, Dialogs::TAnswer::Yes};
+        bool runningAfterNo = false;
+        QTimer::singleShot(300, &window, [&] {
+            QTest::keyClick(&window, Qt::Key_Escape);
+            runningAfterNo = window.Driver().ConvertState() == TConversionDriver::Converting;
+            QTimer::singleShot(300, &window, [&] { QTest::keyClick(&window, Qt::Key_Escape); });
+        });
+        window.tbtnStartClick();
+        qunsetenv("FAKE_STAGE1");
+        qunsetenv("FAKE_STAGE1_STEPS");
+        QVERIFY(runningAfterNo);
+        QCOMPARE(dialogs.Asked.size(), 3);
+        QVERIFY(dialogs.Asked[0].Text.startsWith("Stop the conversion?"));
+        QCOMPARE(dialogs.Asked[1].Text, dialogs.Asked[0].Text);
+        QCOMPARE(dialogs.Asked[2].Caption, QStringLiteral("Cancel"));
     }
 
     void SplitterMovesTheButtonsWithTheSettingsPanel() {
@@ -576,7 +739,9 @@ private slots:
         auto* splitter = window.findChild<QSplitter*>("panSplitterHost");
         QWidget* profile = window.findChild<QWidget*>("panProfile");
         QCOMPARE(splitter->handle(1)->objectName(), QStringLiteral("panSplitter"));
-        QCOMPARE(profile->width(), 200);
+        // The designed 200 pixels, or what the profile's grids need where that is more.
+        const int first = profile->width();
+        QVERIFY(first >= 200 && first <= 220);
         const auto x = [&](const char* name) {
             QWidget* w = window.findChild<QWidget*>(name);
             return w->mapTo(&window, QPoint(0, 0)).x();
@@ -592,14 +757,14 @@ private slots:
                          Qt::NoModifier);
         QCoreApplication::sendEvent(bar, &move);
         QTest::mouseRelease(bar, Qt::LeftButton, {}, grip - QPoint(20, 0));
-        QCOMPARE(profile->width(), 220);
+        QCOMPARE(profile->width(), first + 20);
         QCOMPARE(x("bbtnSetting"), setting - 20);
         QCOMPARE(x("bbtnBrowser"), browse - 20);
         QCOMPARE(x("bbtnOpen"), open - 20);
         // A wider window goes to the task list; the right-hand panel keeps its width.
         window.resize(1000, 600);
-        QTRY_COMPARE(window.findChild<QWidget*>("panMain")->width(), 1000 - 10 - 10 - 220);
-        QCOMPARE(profile->width(), 220);
+        QTRY_COMPARE(window.findChild<QWidget*>("panMain")->width(), 1000 - 10 - 10 - (first + 20));
+        QCOMPARE(profile->width(), first + 20);
     }
 
     void HelpWebsiteLinkAndAbout() {
@@ -685,17 +850,19 @@ private slots:
         const auto panel = [](const TMainForm& window) { return window.findChild<QWidget*>("panProfile")->width(); };
         QSize firstSize;
         QPoint firstPlace;
+        int firstPanel = 0;
         {
             TMainForm window(nullptr, nullptr, folder.Path);
             window.show();
             QVERIFY(QTest::qWaitForWindowExposed(&window));
             firstSize = window.size();
             firstPlace = window.pos();
-            window.resize(880, 560);
+            firstPanel = panel(window);
+            window.resize(980, 560);
             window.move(30, 40);
             auto* splitter = window.findChild<QSplitter*>("panSplitterHost");
-            QTRY_COMPARE(splitter->width(), 880 - 10); // the strip left of it
-            splitter->setSizes({880 - 20 - 260, 260});
+            QTRY_COMPARE(splitter->width(), 980 - 10); // the strip left of it
+            splitter->setSizes({980 - 20 - 260, 260});
             QTRY_COMPARE(panel(window), 260);
             dialogs.Paths = {SampleDiscDir("pal")};
             window.tbtnOpenDirClick();
@@ -733,9 +900,9 @@ private slots:
             TMainForm window(nullptr, nullptr, folder.Path);
             window.show();
             QVERIFY(QTest::qWaitForWindowExposed(&window));
-            QCOMPARE(window.size(), c.FrameKept ? QSize(880, 560) : firstSize);
+            QCOMPARE(window.size(), c.FrameKept ? QSize(980, 560) : firstSize);
             QCOMPARE(window.pos(), c.FrameKept ? QPoint(30, 40) : firstPlace);
-            QTRY_COMPARE(panel(window), c.PanelKept ? 260 : 200);
+            QTRY_COMPARE(panel(window), c.PanelKept ? 260 : firstPanel);
             dialogs.Paths = {};
             window.tbtnOpenDirClick();
             QCOMPARE(dialogs.Asked.last().Start, c.FolderKept ? SampleDiscDir("pal") : QString());

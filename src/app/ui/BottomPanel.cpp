@@ -8,10 +8,13 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
+
+#include <algorithm>
 
 TBottomPanel::TBottomPanel(QWidget* parent) : QStackedWidget(parent) {
     setObjectName("panBottom");
-    setFixedHeight(109);
+    setFixedHeight(BaseHeight);
 
     panBottomCenter = Named(new QWidget(this), "panBottomCenter");
     auto* g = new QGridLayout(panBottomCenter);
@@ -24,6 +27,9 @@ TBottomPanel::TBottomPanel(QWidget* parent) : QStackedWidget(parent) {
     cmbAudio = choice("Audio Track:", "cmbAudio", 0, 0);
     cmbSub = choice("Sub Title:", "cmbSub", 0, 2);
     cmbAngle = choice("Angle:", "cmbAngle", 0, 4);
+    // A track's name is shown whole: the lists are never narrower than their entries.
+    for (QComboBox* box : {cmbAudio, cmbSub, cmbAngle})
+        box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     labTrackHint = Named(new QLabel(panBottomCenter), "labTrackHint");
     labTrackHint->setWordWrap(true);
     labTrackHint->hide();
@@ -87,4 +93,24 @@ void TBottomPanel::ShowFigures(const TProgressFigures& f) {
     labFrame->setText(f.FrameText);
     labElapsed->setText(f.ElapsedText);
     labRemaining->setText(f.RemainingText);
+}
+
+void TBottomPanel::ShowTrackHint(const QStringList& lines) {
+    labTrackHint->setText(lines.join('\n'));
+    labTrackHint->setVisible(!lines.isEmpty());
+    FitHeight();
+}
+
+void TBottomPanel::resizeEvent(QResizeEvent* event) {
+    QStackedWidget::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width()) // the hint wraps anew
+        FitHeight();
+}
+
+void TBottomPanel::FitHeight() {
+    QLayout* choices = panBottomCenter->layout();
+    choices->activate();
+    const int wanted = choices->hasHeightForWidth() ? choices->totalHeightForWidth(width())
+                                                    : choices->totalSizeHint().height();
+    setFixedHeight(std::max(BaseHeight, wanted));
 }

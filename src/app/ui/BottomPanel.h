@@ -3,6 +3,7 @@
 #include "convert/encoders/ProgressTracker.h"
 
 #include <QStackedWidget>
+#include <QStringList>
 
 class QComboBox;
 class QLabel;
@@ -20,6 +21,11 @@ public:
     // The progress in place of the choices, or the choices back.
     void ShowProgressPanel(bool shown);
     void ShowFigures(const TProgressFigures& figures);
+    // The lines under the choices that say what the saved engine cannot keep; none hides them. The panel
+    // grows to show them whole.
+    void ShowTrackHint(const QStringList& lines);
+
+    static constexpr int BaseHeight = 109;
 
     QWidget* panBottomCenter = nullptr;
     QComboBox* cmbAudio = nullptr;
@@ -41,4 +47,11 @@ public:
     QLabel* labFrame = nullptr;
     QLabel* labElapsed = nullptr;
     QLabel* labRemaining = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // As high as the choices with their wrapped hint lines need, at least the base height.
+    void FitHeight();
 };

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QKeySequence>
+#include <QList>
+#include <QPair>
 #include <QToolBar>
 
 class QAction;
@@ -15,6 +18,11 @@ public:
     void DiscListed();
     // During a run only Stop and the help buttons can be pressed; afterwards all but Stop.
     void SetConverting(bool converting);
+    // While a disc loads nothing that opens, converts or changes the list can be pressed; afterwards each
+    // button is as it was.
+    void SetLoading(bool loading);
+    // All the buttons: the window is never so narrow that some hide behind an extension arrow.
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
     QAction* tbtnOpenDVD = nullptr;
     QAction* tbtnOpenDir = nullptr;
@@ -29,7 +37,9 @@ public:
     QAction* tbtnWebsite = nullptr;
 
 private:
-    // A button with its picture, its hint (tooltip and status text) and its object name; the button widget
-    // is named after it with "Button" added.
-    QAction* AddButton(const char* picture, const char* hint, const char* name);
+    // A button with its picture, its hint (tooltip and status text), its object name and its key; the
+    // tooltip names the key. The button widget is named after it with "Button" added.
+    QAction* AddButton(const char* picture, const char* hint, const char* name, const QKeySequence& key = {});
+
+    QList<QPair<QAction*, bool>> FBeforeLoading; // the buttons a load disabled, and whether they were enabled
 };

@@ -41,6 +41,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTimer>
@@ -105,6 +106,11 @@ TMainForm::TMainForm(QWidget* parent, std::unique_ptr<TPowerControl> power, cons
     // The preview's time labels show the focused row until something plays.
     connect(FTasks, &TTaskListModel::FocusedRowChanged, panPreview, &TPreviewPanel::ShowRowTimes);
     connect(FTasks, &TTaskListModel::ChoicesChanged, this, &TMainForm::ShowChoices);
+    // No row focused (a new disc listed): the lists show no other disc's tracks.
+    connect(FTasks, &TTaskListModel::FocusedRowChanged, this, [this](TTaskNode* node) {
+        if (!node)
+            ShowChoices({});
+    });
     const auto onPick = [this](void (TTaskListModel::*pick)(int)) {
         return [this, pick](int index) {
             if (!FShowingChoices && index >= 0)
@@ -137,11 +143,12 @@ TMainForm::TMainForm(QWidget* parent, std::unique_ptr<TPowerControl> power, cons
 
     // The dialogs, in the order the program has always made them.
     FOpenDVDForm = new TOpenDVDForm(this, drives);
-    FOpener = std::make_unique<TDiscOpener>(FContext, *FTasks, *PanHint, *ltvTask, *FOpenDVDForm, *this,
-                                            placement.LastFolder);
-    connect(FOpener.get(), &TDiscOpener::Opening, this, [this] {
-        panTaskArea->setCurrentWidget(ltvTask);
-        emit StopPreviewRequested();
+    FOpener = std::make_unique<TDiscOpener>(FContext, *FTasks, *PanHint, *FOpenDVDForm, *this, placement.LastFolder);
+    connect(FOpener.get(), &TDiscOpener::Opening, this, &TMainForm::StopPreviewRequested);
+    connect(FOpener.get(), &TDiscOpener::Loading, this, [this](bool loading) {
+        ToolBar1->SetLoading(loading);
+        ltvTask->setEnabled(!loading);
+        panBottom->panBottomCenter->setEnabled(!loading);
     });
     connect(FOpener.get(), &TDiscOpener::Opened, this, &TMainForm::ShowOpenedDisc);
     connect(FOpener.get(), &TDiscOpener::Failed, this,
@@ -163,6 +170,10 @@ TMainForm::TMainForm(QWidget* parent, std::unique_ptr<TPowerControl> power, cons
         FContext, *FTasks, TRunViews{this, panBottom, panParams, PanHint, panPreview, FSettingForm},
         std::move(power), std::move(desktop));
     connect(FRun.get(), &TWindowRun::Converting, this, &TMainForm::SetConverting);
+    // Escape stops a run once the user has said so; the Stop button stops it at once.
+    FEscape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    FEscape->setEnabled(false);
+    connect(FEscape, &QShortcut::activated, this, [this] { FRun->AskToStop(); });
 }
 
 TMainForm::~TMainForm() = default;
@@ -210,9 +221,9 @@ QWidget* TMainForm::BuildMainPanel() {
 
 QWidget* TMainForm::BuildProfilePanel() {
     panProfile = Named(new QWidget, "panProfile");
-    panProfile->setMinimumWidth(160);
+    panProfile->setMinimumWidth(kProfileLeast);
     auto* rows = new QVBoxLayout(panProfile);
-    rows->setContentsMargins(0, 6, 6, 0);
+    rows->setContentsMargins(0, 6, kProfileMargin, 0);
     rows->setSpacing(4);
     panParams = new TParamPanel(95, false, panProfile);
     panParams->setObjectName("panParams");
@@ -284,6 +295,10 @@ void TMainForm::showEvent(QShowEvent* event) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+    if (!FRun->MayClose()) {
+        event->ignore();
+        return;
+    }
     FRun->StopOnClose();
     try {
         TIniFile ini(FContext.Paths.PreferencesFile());
@@ -306,9 +321,25 @@ void TMainForm::cmbProfileChange() {
         return;
     FContext.OutputExt = "." + load.Type;
     panParams->ShowRows(grids);
+    FitProfilePanel();
     FTasks->RefreshTexts();
     if (!load.Error.isEmpty())
         FRun->ReportError(kProductTitle, load.Error);
+}
+
+// The right-hand panel is never narrower than its grids' keys and values need (a profile's values, such
+// as Keep Original's "Copy (original)", decide it), so the window's smallest size cuts none of them.
+void TMainForm::FitProfilePanel() {
+    panParams->updateGeometry();
+    // The grids' column is fitted to the panel again: rows that need less leave it no wider than the panel.
+    QEvent fit(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(panParams, &fit);
+    const int needed = std::max(kProfileLeast, panParams->minimumSizeHint().width() + kProfileMargin);
+    panProfile->setMinimumWidth(needed);
+    if (panProfile->width() > 0 && panProfile->width() < needed) {
+        const QList<int> sizes = FSplitter->sizes();
+        FSplitter->setSizes({sizes[0] - (needed - sizes[1]), needed});
+    }
 }
 
 void TMainForm::ShowChoices(const TChoiceLists& choices) {
@@ -342,8 +373,7 @@ void TMainForm::UpdateTrackHint() {
         if (cmbSub->currentText() == kSubtitleTextText)
             said << "The Two stages engine cannot read subtitles into text; the Direct engine can.";
     }
-    labTrackHint->setText(said.join('\n'));
-    labTrackHint->setVisible(!said.isEmpty());
+    panBottom->ShowTrackHint(said);
 }
 
 const TTaskNode* TMainForm::PreviewRow() const {
@@ -386,6 +416,8 @@ void TMainForm::ShowOpenedDisc() {
     setWindowTitle(FTasks->IsEmpty() ? FCaption
                                      : FCaption + " - " + ExcludeTrailingSeparator(FContext.DVDInformation.DiscPath));
     if (!FTasks->IsEmpty()) {
+        panTaskArea->setCurrentWidget(ltvTask);
+        ltvTask->FitToRows();
         ltvTask->scrollTo(FTasks->index(0, 0), QAbstractItemView::PositionAtCenter);
         ToolBar1->DiscListed();
     }
@@ -470,6 +502,8 @@ void TMainForm::tbtnStopClick() {
 
 void TMainForm::SetConverting(bool converting) {
     ToolBar1->SetConverting(converting);
+    FOpener->SetConverting(converting);
+    FEscape->setEnabled(converting);
     ltvTask->setEnabled(!converting);
     panProfile->setEnabled(!converting);
 }

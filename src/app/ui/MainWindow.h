@@ -16,6 +16,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QShortcut;
 class QStackedWidget;
 class QTreeView;
 class QWidget;
@@ -55,8 +56,8 @@ public:
     void OpenDiscFolder(const QString& path);
     // Opens each command-line entry in turn (folders, files inside them, or one .tmp list of them).
     void OpenCommandLine(const QStringList& arguments);
-    // Opens what the first of the dropped items names (a folder, or a file's folder); nothing while a
-    // conversion runs. True when a folder was opened.
+    // Opens what the first of the dropped items names (a folder, or a file's folder); while a conversion
+    // runs, says that no disc can be opened. True when a folder was opened.
     bool OpenDroppedItems(const QList<QUrl>& urls);
 
     TAppContext& Context() { return FContext; }
@@ -133,6 +134,7 @@ private:
     // The load is over: the caption names the disc, and its rows can be converted.
     void ShowOpenedDisc();
     void ShowChoices(const TChoiceLists& choices);
+    void FitProfilePanel();
     // Says beside the audio and subtitle choices when the saved engine cannot keep every track.
     void UpdateTrackHint();
     void SetConverting(bool converting);
@@ -157,8 +159,10 @@ private:
     QString FProfilesProblem; // why the profile list is empty when its folder is missing or unreadable
     QString FStartProblem;    // a user folder that could not be made
     static constexpr int kLeftMargin = 10; // the strip left of the task list
+    static constexpr int kProfileLeast = 160, kProfileMargin = 6; // the right-hand panel's
 
     TMainToolBar* ToolBar1 = nullptr;
+    QShortcut* FEscape = nullptr; // enabled during a run
     QString FCaption; // the window's caption while no disc is listed
     TPanelSplitter* FSplitter = nullptr;
     QStackedWidget* panTaskArea = nullptr;

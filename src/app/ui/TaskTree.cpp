@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 #include <QToolTip>
@@ -102,6 +103,7 @@ TTaskTree::TTaskTree(TTaskListModel* model, QWidget* parent)
     FTitleWanted = FTitleFloor = kColumnWidths[TTaskListModel::ColTitle];
     connect(FHeader, &QHeaderView::sectionResized, this, [this](int column, int, int size) {
         if (column == TTaskListModel::ColTitle && !FFittingTitle) { // the user's choice
+            FTitleChosen = true;
             FTitleWanted = size;
             FTitleFloor = std::min(size, kColumnWidths[TTaskListModel::ColTitle]);
         }
@@ -170,16 +172,43 @@ void TTaskTree::contextMenuEvent(QContextMenuEvent* event) {
 
 void TTaskTree::resizeEvent(QResizeEvent* event) {
     QTreeView::resizeEvent(event);
-    // The Title column takes what the list gains and gives it back, the others keep their widths; it
-    // narrows no further than its first width, or the narrower one the user chose. The list's first width
-    // is only noted: it comes with the window as laid out.
-    const int width = event->size().width();
-    if (FLastWidth > 0 && width != FLastWidth) {
-        FTitleWanted += width - FLastWidth;
-        const QScopedValueRollback<bool> fitting(FFittingTitle, true);
-        FHeader->resizeSection(TTaskListModel::ColTitle, std::max(FTitleFloor, FTitleWanted));
+    FitTitle();
+}
+
+// The Title column takes the width the other columns leave, whatever size the window opens at; once the
+// user has dragged it, it takes what the list gains and gives it back from the width chosen. It narrows no
+// further than its floor: its first width or what its rows need, or the narrower width the user chose.
+void TTaskTree::FitTitle() {
+    // The frame's resizes come here as well as the viewport's: the columns share the viewport.
+    const int width = viewport()->width();
+    if (FTitleChosen) {
+        if (FLastWidth > 0 && width != FLastWidth)
+            FTitleWanted += width - FLastWidth;
+    } else {
+        int others = 0;
+        for (int column = TTaskListModel::ColStart; column < TTaskListModel::ColumnCount; ++column)
+            others += FHeader->sectionSize(column);
+        FTitleWanted = width - others;
     }
+    const QScopedValueRollback<bool> fitting(FFittingTitle, true);
+    FHeader->resizeSection(TTaskListModel::ColTitle, std::max(FTitleFloor, FTitleWanted));
     FLastWidth = width;
+}
+
+void TTaskTree::FitToRows() {
+    int needed = kColumnWidths[TTaskListModel::ColTitle];
+    for (TTaskNode* row : FTasks->Rows()) {
+        const QModelIndex index = FTasks->IndexOf(row);
+        const int depth = row->Parent ? 2 : 1; // the branch lines' room, a chapter's under its title's
+        needed = std::max(needed, sizeHintForIndex(index).width() + depth * indentation() + 4);
+    }
+    if (!FTitleChosen)
+        FTitleFloor = needed;
+    int others = 0;
+    for (int column = TTaskListModel::ColStart; column < TTaskListModel::ColumnCount; ++column)
+        others += FHeader->sectionSize(column);
+    setMinimumWidth(FTitleFloor + others + 2 * frameWidth() + verticalScrollBar()->sizeHint().width());
+    FitTitle();
 }
 
 void TTaskTree::keyPressEvent(QKeyEvent* event) {

@@ -55,8 +55,14 @@ protected:
                  const QModelIndex& index) const override;
     void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
 
+public:
+    // After a load: the Title column is never made narrower than its rows' texts need, and the list asks
+    // for the width of all its columns, so the window's smallest size cuts no text.
+    void FitToRows();
+
 private:
     void BuildMenu();
+    void FitTitle();
 
     TTaskListModel* FTasks;
     TTaskHeader* FHeader;
@@ -65,4 +71,5 @@ private:
     // would give, and the narrowest it is made by following.
     int FLastWidth = 0, FTitleWanted = 0, FTitleFloor = 0;
     bool FFittingTitle = false;
+    bool FTitleChosen = false; // the user has dragged the Title column
 };

@@ -7,11 +7,13 @@
 #include "profiles/ui/ParamPanel.h"
 #include "profiles/ui/SettingForm.h"
 #include "tasks/ProductInfo.h"
+#include "tasks/TaskListModel.h"
 #include "ui/Dialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QUrl>
@@ -21,14 +23,28 @@ TWindowRun::TWindowRun(TAppContext& context, TTaskListModel& tasks, const TRunVi
                        std::unique_ptr<TPowerControl> power, std::unique_ptr<TDesktopSignals> desktop)
     : FViews(views), FPower(power ? std::move(power) : std::make_unique<TLogindPower>()),
       FDesktop(desktop ? std::move(desktop) : std::make_unique<TFreedesktopSignals>()),
-      FDriver(std::make_unique<TConversionDriver>(context, tasks, *this, FPower.get())) {}
+      FDriver(std::make_unique<TConversionDriver>(context, tasks, *this, FPower.get())), FTasks(tasks) {}
 
 TWindowRun::~TWindowRun() = default;
 
 void TWindowRun::Start() {
+    const QString folder = FViews.Bottom->edtOutputDir->text();
+    // The run's own checks come first where nothing is checked; a folder that is a file is refused by them.
+    if (!folder.isEmpty() && !QFileInfo::exists(folder) && !FTasks.CheckedRows().empty()) {
+        if (!AskYesNo("Output path does not exist",
+                      "The output folder " + folder + " does not exist. Do you want it made?")) {
+            FocusOutputPath();
+            return;
+        }
+        if (!QDir().mkpath(folder)) {
+            ReportError("Output path does not exist",
+                        "The output folder " + folder + " cannot be made. Please specify another one.");
+            FocusOutputPath();
+            return;
+        }
+    }
     const TRunResult result =
-        FDriver->Start({FViews.Bottom->edtOutputDir->text(), FViews.Bottom->cmbProfile->currentText(),
-                        FViews.Params->Rows()});
+        FDriver->Start({folder, FViews.Bottom->cmbProfile->currentText(), FViews.Params->Rows()});
     if (result.Outcome == TRunResult::LaunchFailed)
         RunEnded(result);
     else
@@ -37,6 +53,19 @@ void TWindowRun::Start() {
 
 void TWindowRun::Stop() {
     FDriver->Stop();
+}
+
+void TWindowRun::AskToStop() {
+    if (FDriver->ConvertState() == TConversionDriver::Converting &&
+        AskYesNo(kProductTitle, "Stop the conversion? The files converted so far are kept; the one being made "
+                                "is not."))
+        Stop();
+}
+
+bool TWindowRun::MayClose() {
+    if (!FDriver->Running() || FRunCloses)
+        return true;
+    return AskYesNo(kProductTitle, "A conversion is running. Stop it and quit?");
 }
 
 void TWindowRun::StopOnClose() {
@@ -167,6 +196,7 @@ bool TWindowRun::TurnOffChecked() {
     return FViews.Hint->chkTurnoff->isChecked();
 }
 void TWindowRun::CloseWindow() {
+    FRunCloses = true;
     FViews.Window->close();
 }
 void TWindowRun::OpenFolder(const QString& path) {

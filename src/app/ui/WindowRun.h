@@ -36,9 +36,15 @@ public:
     ~TWindowRun() override;
 
     TConversionDriver& Driver() { return *FDriver; }
-    // Converts the checked rows with the bottom panel's output folder and profile and the parameter rows.
+    // Converts the checked rows with the bottom panel's output folder and profile and the parameter rows. An
+    // output folder that is not there is offered to be made first.
     void Start();
     void Stop();
+    // Escape: asks whether to stop the run going on, and stops it when the user says so.
+    void AskToStop();
+    // Whether the window may close now: at once when no run goes on or the run itself closes it, else when
+    // the user agrees to stop the run.
+    bool MayClose();
     // The window is closing: a running conversion is stopped (the driver then removes the work file), and
     // from then on nothing more is shown.
     void StopOnClose();
@@ -79,5 +85,7 @@ private:
     std::unique_ptr<TDesktopSignals> FDesktop;
     int FTaskBarPercent = -1; // what the task bar entry shows; -1 nothing
     std::unique_ptr<TConversionDriver> FDriver;
+    TTaskListModel& FTasks;
     bool FClosing = false;
+    bool FRunCloses = false; // the run's completion closes the window (exit, turning off)
 };

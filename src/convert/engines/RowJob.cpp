@@ -124,7 +124,7 @@ void TRowJob::ShowHint() {
 }
 
 void TRowJob::ShowEnd(bool converted) {
-    if (converted || Cancelled()) {
+    if (converted) {
         Work.Progress.ItemConverted();
         Show();
     }

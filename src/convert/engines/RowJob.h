@@ -111,8 +111,8 @@ struct TRowJob {
     // The figures and the hint: from the run's thread; a row on its own thread has them gathered by the run.
     void Show();
     void ShowHint();
-    // The row's bars once it has ended: a failed row's stay where its encoders got to; a stopped one shows as
-    // finished, as it always has.
+    // The row's bars once it has ended: a converted row's show it finished; a failed or stopped row's stay
+    // where its encoders got to.
     void ShowEnd(bool converted);
     // A message box: at once from the run's thread, else by the run between its waits.
     void Report(const QString& caption, const QString& text);

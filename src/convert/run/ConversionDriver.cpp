@@ -5,6 +5,7 @@
 #include "tasks/ProductInfo.h"
 #include "tasks/RunLeftovers.h"
 #include "tasks/TaskListModel.h"
+#include "convert/checks/FolderAccess.h"
 #include "convert/engines/OutputPlacing.h"
 #include "convert/engines/RowFacts.h"
 #include "convert/run/RowScheduler.h"
@@ -73,7 +74,16 @@ bool TConversionDriver::CheckStart(const TRunSettings& settings) {
     if (!QFileInfo(IncludeTrailingSeparator(settings.OutputDirText)).isDir() ||
         settings.OutputDirText.isEmpty()) {
         FFrontEnd.Inform("Output path does not exist",
-                         "The output path does not exist. Please specify another one.");
+                         settings.OutputDirText.isEmpty()
+                             ? QStringLiteral("The output path does not exist. Please specify another one.")
+                             : "The output folder " + settings.OutputDirText +
+                                   " does not exist. Please specify another one.");
+        FFrontEnd.FocusOutputPath();
+        return false;
+    }
+    // Found out here rather than by an encoder after a stage of work.
+    if (const QString problem = FolderWriteProblem(settings.OutputDirText, "output folder"); !problem.isEmpty()) {
+        FFrontEnd.ReportError("Output path cannot be written", problem);
         FFrontEnd.FocusOutputPath();
         return false;
     }
@@ -170,7 +180,14 @@ TRunResult TConversionDriver::Start(const TRunSettings& settings) {
         if (!QFileInfo(IncludeTrailingSeparator(FContext.WorkDir)).isDir())
             FContext.WorkDir = FContext.Paths.DefaultWorkDir();
         RunLeftovers::RemoveWorkLeftovers(FContext.WorkDir); // of runs that were killed
-        if (!FEngine->BeginRun()) {
+        // Only the two stages write in the work folder.
+        const QString workProblem = FEngineKind == TPreferences::TwoStages
+                                        ? FolderWriteProblem(FContext.WorkDir, "work folder")
+                                        : QString();
+        if (!workProblem.isEmpty()) {
+            FFrontEnd.ReportError("Work folder cannot be written", workProblem);
+            result.Outcome = TRunResult::Refused;
+        } else if (!FEngine->BeginRun()) {
             result.Outcome = TRunResult::LaunchFailed;
         } else {
             if (!FEngine->WorkFile().isEmpty())
@@ -423,6 +440,19 @@ TRunResult TConversionDriver::Complete(TRunResult result, const QString& outputD
         // Told whatever the completion choices, as a failure is: the files lack what the disc would not give.
         FFrontEnd.Warn("Complete",
                        "The conversion is completed, but parts of the disc could not be read." + RunReportTail(result));
+        FState = Idle;
+        FFrontEnd.ShowProgressPanel(false);
+        return result;
+    }
+    if (result.Outputs.isEmpty() && !result.Skipped.isEmpty()) {
+        // Every row was skipped at the user's word: nothing to turn off or exit over, and no success to tell.
+        FFrontEnd.Inform("Nothing converted",
+                         (result.Skipped.size() == 1
+                              ? QStringLiteral("Nothing was converted: the output file already exists, and you "
+                                               "chose to keep it.")
+                              : QStringLiteral("Nothing was converted: the output files already exist, and you "
+                                               "chose to keep them.")) +
+                             RunReportTail(result));
         FState = Idle;
         FFrontEnd.ShowProgressPanel(false);
         return result;

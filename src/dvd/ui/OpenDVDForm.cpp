@@ -55,14 +55,23 @@ void TOpenDVDForm::FillDriveList() {
     for (const TDriveEntry& entry : FDrives.Entries)
         cmbDrive->addItem(entry.Text);
     cmbDrive->setCurrentIndex(FDrives.Selected);
+    // With no drive there is nothing to open: the list says so.
+    btnOpen->setEnabled(!FDrives.Entries.empty());
 }
 
 void TOpenDVDForm::btnOpenClick() {
     const int index = cmbDrive->currentIndex();
     const bool chosen = index >= 0 && index < int(FDrives.Entries.size());
-    // With no drive listed there is nothing to test: the message names the folder a disc would have.
-    const QString folder = VideoTsFolderOf(chosen ? FDrives.Entries[size_t(index)].Root : QString());
-    const QString disc = chosen ? DiscOfEntry(FDrives.Entries[size_t(index)]) : QString();
+    if (!chosen) {
+        Dialogs::Message(this, "No DVD Detected.",
+                         FDrives.Entries.empty()
+                             ? QStringLiteral("No optical drive was found. Open a folder or a disc image instead.")
+                             : QStringLiteral("Please choose a drive."),
+                         Dialogs::TIcon::Information);
+        return;
+    }
+    const QString folder = VideoTsFolderOf(FDrives.Entries[size_t(index)].Root);
+    const QString disc = DiscOfEntry(FDrives.Entries[size_t(index)]);
     if (disc.isEmpty()) {
         Dialogs::Message(this, "No DVD Detected.", folder + " is not found. Please insert a DVD disc.",
                          Dialogs::TIcon::Information);
