@@ -15,6 +15,7 @@ PACKAGES=(
   mencoder ffmpeg dvdauthor lsdvd genisoimage mjpegtools
   xvfb xauth bc time dosfstools fusefat fuse3 python3-fusepy gddrescue
   desktop-file-utils appstream imagemagick fonts-dejavu-core dbus-daemon iso-codes mediainfo
+  slurm-wlm munge
 )
 if [ "${1:-}" = "--screenshots" ]; then
   PACKAGES+=(chromium-headless-shell)
