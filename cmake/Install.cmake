@@ -9,6 +9,7 @@ set(VELLORIC_LIB_DEST lib/velloric)
 
 install(TARGETS velloric velloric-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/share/Profiles DESTINATION ${VELLORIC_SHARE_DEST})
+install(PROGRAMS ${CMAKE_SOURCE_DIR}/share/slurm/velloric-shelf.sbatch DESTINATION ${VELLORIC_SHARE_DEST}/slurm)
 foreach(folder help pictures)
   if(EXISTS ${CMAKE_SOURCE_DIR}/share/${folder})
     install(DIRECTORY ${CMAKE_SOURCE_DIR}/share/${folder} DESTINATION ${VELLORIC_SHARE_DEST})
