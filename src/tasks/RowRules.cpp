@@ -47,9 +47,10 @@ std::vector<TTaskNode*> TitlesByRule(const TTaskListModel& tasks, const TRowRule
         for (TTaskNode* title : own)
             if (!longest || title->FullLength > longest->FullLength)
                 longest = title;
-        for (int i = 0; !longest && i < tasks.TitleCount(); ++i) // every title repeats others
-            if (!longest || tasks.Title(i)->FullLength > longest->FullLength)
-                longest = tasks.Title(i);
+        if (own.empty()) // every title repeats others: the longest of them all
+            for (int i = 0; i < tasks.TitleCount(); ++i)
+                if (!longest || tasks.Title(i)->FullLength > longest->FullLength)
+                    longest = tasks.Title(i);
         if (longest)
             picked.push_back(longest);
         break;

@@ -145,6 +145,12 @@ def main():
         check('1\tfailed\tseason1-d2\t' in status and 'not the disc that was planned' in status,
               'a swapped disc: status ' + status)
         check(os.listdir(out3) == ['season1-d1.mkv'], 'a swapped disc: made %s' % os.listdir(out3))
+        # The planned disc back in its place: the next run makes the row that failed, and only that one.
+        image(playall, 'SEASON1_D2', os.path.join(images, 'season1-d2.iso'))
+        run = cli(bin_dir, 'shelf', 'run', plan3)
+        check(run.returncode == 0, 'the failed row again: exit %d %s' % (run.returncode, run.stderr[-400:]))
+        states = [(o['row'], o['state']) for o in outcomes(plan3)]
+        check(states == [(0, 'done'), (1, 'failed'), (1, 'done')], 'the failed row again: %s' % states)
     if failures:
         sys.exit(1)
 
