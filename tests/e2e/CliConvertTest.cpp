@@ -650,3 +650,23 @@ TEST_F(CliConvert, TimesThatAreNoTimesAreRefused) {
 }
 
 } // namespace
+
+// Rows picked by a rule and named by a template: the play-all disc's two episodes (its play-all and its
+// repeat left out), numbered; a template that gives both one name is refused before anything is made.
+TEST_F(CliConvert, RowsByARuleNamedByATemplate) {
+    const QString disc = SampleDiscDir("playall-pal");
+    TRun run = Convert(disc, {"--rows", "episodes", "--name", "{label} E{episode} {language}", "--dry-run"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    QStringList outputs;
+    for (const QString& line : QString::fromUtf8(run.Out).split('\n'))
+        if (line.startsWith("# /"))
+            outputs << line.mid(2);
+    EXPECT_EQ(outputs, (QStringList{Output + "playall-pal E01 en.mp4", Output + "playall-pal E02 en.mp4"}));
+    run = Convert(disc, {"--rows", "titles", "--name", "{label}"});
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_TRUE(run.Err.contains("gives two rows the name \"playall-pal\"")) << run.Err.toStdString();
+    EXPECT_TRUE(QDir(Output).isEmpty());
+    run = Convert(disc, {"--rows", "longer-than=1"});
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_TRUE(run.Err.contains("no title of the disc is what --rows asks for")) << run.Err.toStdString();
+}
