@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
+#include <functional>
 
 // The real window on a copy of the program folder (programDir holds the profiles and the encoders; the
 // copy keeps the real one's preferences as they are), with the direct engine, shown; outputs go to Output.
@@ -61,8 +62,9 @@ inline TTaskNode* OpenFirstTitle(TMainForm& window, const QString& disc, const Q
     return title;
 }
 
-// Starts the window's run and shoots its closing message, the real one, then closes it.
-inline bool ShootRunMessage(TMainForm& window, const QString& path) {
+// Does what opens a modal message, shoots the message over the window and closes it (a question's close
+// is No).
+inline bool ShootMessage(QWidget& window, const QString& path, const std::function<void()>& open) {
     bool shown = false, ok = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -74,8 +76,13 @@ inline bool ShootRunMessage(TMainForm& window, const QString& path) {
         message->close();
     });
     poll.start(200);
-    window.tbtnStartClick();
+    open();
     while (!shown)
         Wait(200);
     return ok;
+}
+
+// Starts the window's run and shoots its closing message, the real one, then closes it.
+inline bool ShootRunMessage(TMainForm& window, const QString& path) {
+    return ShootMessage(window, path, [&window] { window.tbtnStartClick(); });
 }

@@ -26,25 +26,6 @@
 
 namespace {
 
-// Does what opens a modal message, shoots it over the window and closes it (a question's close is No).
-bool ShootMessage(QWidget& window, const QString& path, const std::function<void()>& open) {
-    bool shown = false, ok = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget* message = QApplication::activeModalWidget();
-        if (!message || shown)
-            return;
-        shown = true;
-        ok = ShootWindowArea(window, path);
-        message->close();
-    });
-    poll.start(200);
-    open();
-    while (!shown)
-        Wait(200);
-    return ok;
-}
-
 void Choose(TMainForm& window, const char* list, const QString& text) {
     auto* box = window.findChild<QComboBox*>(list);
     const int index = box->findText(text);
