@@ -153,12 +153,16 @@ void TSubtitleTextJob::Wait() {
 
 void TSubtitleTextJob::Run(const TTextJobInput& input) {
     TDvdStreamReader reader;
-    if (!reader.Open(input.DiscPath, input.Title, input.Angle, input.Start, input.End)) {
+    const TTextPackSource& source = input.Source;
+    if (!source.Read && !reader.Open(input.DiscPath, input.Title, input.Angle, input.Start, input.End)) {
         FError = reader.ErrorText();
         return;
     }
-    const double offset = reader.OffsetSeconds();
-    TSubPictureDecoder decoder(PaletteArgument(reader.Palette()));
+    const auto read = [&](char* into, qint64 maxBytes) {
+        return source.Read ? source.Read(into, maxBytes, FCancel) : reader.Read(into, maxBytes);
+    };
+    const double offset = source.Read ? source.OffsetSeconds : reader.OffsetSeconds();
+    TSubPictureDecoder decoder(PaletteArgument(source.Read ? source.Palette : reader.Palette()));
     if (!decoder.Ready()) {
         FError = "FFmpeg's DVD subtitle decoder cannot be opened";
         return;
@@ -167,7 +171,7 @@ void TSubtitleTextJob::Run(const TTextJobInput& input) {
     std::set<int> ids;
     std::map<int, TStreamWork*> workOf;
     std::vector<std::unique_ptr<TStreamWork>> works;
-    for (const TListedStream& listed : reader.Outline().Subtitles) {
+    for (const TListedStream& listed : source.Read ? source.Subtitles : reader.Outline().Subtitles) {
         if (!ids.insert(listed.Id).second)
             continue;
         works.push_back(std::make_unique<TStreamWork>());
@@ -197,21 +201,23 @@ void TSubtitleTextJob::Run(const TTextJobInput& input) {
     std::vector<char> packs(size_t(kPacksARead) * kPackBytes);
     int64_t earliest = -1;
     while (!FCancel) {
-        const qint64 read = reader.Read(packs.data(), qint64(packs.size()));
-        if (read < 0) {
-            FError = reader.ErrorText();
+        const qint64 got = read(packs.data(), qint64(packs.size()));
+        if (got < 0) {
+            FError = source.Read ? (source.ErrorText ? source.ErrorText() : QString("the row's stream ended short"))
+                                 : reader.ErrorText();
             break;
         }
-        if (read == 0)
+        if (got == 0)
             break;
         const auto* bytes = reinterpret_cast<const unsigned char*>(packs.data());
-        const int count = int(read / kPackBytes);
+        const int count = int(got / kPackBytes);
         int64_t first = -1, video = -1;
         FirstTimestamps(bytes, count, first, video);
         if (earliest < 0)
             earliest = first;
-        if (video >= 0 && earliest >= 0)
-            FDiscSeconds = std::max(FDiscSeconds.load(), double(video - earliest) / 90000.0 - offset);
+        // How far the stream has got: by its pictures, or by its sound where the packs hold no picture.
+        if (const int64_t at = video >= 0 ? video : first; at >= 0 && earliest >= 0)
+            FDiscSeconds = std::max(FDiscSeconds.load(), double(at - earliest) / 90000.0 - offset);
         splitter.Feed(bytes, count);
         for (const TSubPictureUnit& unit : splitter.Take()) {
             TShownSubPicture shown;

@@ -5,7 +5,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -20,13 +23,26 @@ struct TTextStream {
     int GivenUp = 0;         // of those, the ones whose reading took too long and was given up
 };
 
-// What the job reads: the row's title, angle and range as the direct engine reads them.
+// The packs another reader of the row passes on (the one that feeds the encoder), so that the disc is read
+// once, with what that reader knows of the row. Read hands out a whole number of packs a call, 0 at the
+// end or once stop is set, -1 when they cannot be had (ErrorText says why).
+struct TTextPackSource {
+    std::function<qint64(char* into, qint64 maxBytes, const std::atomic<bool>& stop)> Read;
+    std::function<QString()> ErrorText;
+    double OffsetSeconds = 0;
+    std::array<uint32_t, 16> Palette{};
+    std::vector<TListedStream> Subtitles;
+};
+
+// What the job reads: the row's title, angle and range as the direct engine reads them; from Source where
+// it has one, else from the disc.
 struct TTextJobInput {
     QString DiscPath;
     int Title = 1, Angle = 0;
     double Start = 0, End = 0; // End <= 0: to the title's end
     double Length = 0;         // the output's length in seconds
     double MostSecondsAPicture = 3; // a picture's reading is given up after this long
+    TTextPackSource Source;
 };
 
 // Reads every subtitle stream of a row into text beside the encoder: a thread reads the disc with its own

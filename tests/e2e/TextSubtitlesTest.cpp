@@ -1,5 +1,6 @@
 // Subtitles read into text tracks by the command-line tool through the real FFmpeg and Tesseract, on a
 // disc made from known lines: what a player finds in each container, read back with FFmpeg.
+#include "support/DamagedDiscLayer.h"
 #include "support/MediaProbe.h"
 #include "support/ProgramFolder.h"
 #include "support/RunProgram.h"
@@ -233,4 +234,33 @@ TEST(TextSubtitles, APictureThatTakesTooLongIsGivenUpWithANote) {
         << run.Err.toStdString();
     EXPECT_TRUE(run.Err.contains("French subtitles (stream 0x21): 8 lines of text; every picture was read."))
         << run.Err.toStdString();
+}
+
+// Reading the subtitles as text costs no second reading of the disc, in one pass or in pieces: the text is
+// read from the packs the row's own stream passes on (the disc served through a layer that counts its reads).
+TEST(TextSubtitles, TheTextIsReadFromTheRowsOwnReadingOfTheDisc) {
+    REQUIRE_FUSE();
+    QTemporaryDir work;
+    const QString image = work.filePath("subtitles.iso");
+    ASSERT_EQ(QProcess::execute("genisoimage", {"-quiet", "-dvd-video", "-o", image, SampleDiscDir("subtitles")}), 0);
+    TDamagedDiscLayer layer(image);
+    ASSERT_TRUE(layer.Ready()) << layer.Why().toStdString();
+    for (const char* pieces : {"1", "2"}) {
+        SCOPED_TRACE(pieces);
+        qint64 read[2] = {};
+        for (int text = 0; text < 2; ++text) {
+            QTemporaryDir out;
+            const qint64 before = layer.BytesRead();
+            QStringList args{"convert", layer.Disc(), "--title", "1", "--output", out.path(), "--work-dir",
+                             out.path(), "--engine", "direct", "--profile", "H.264 AAC (MKV)", "--pieces", pieces};
+            if (text)
+                args << "--subtitles" << "text";
+            const TRun run = RunProgram(ProgramBinDir() + "/velloric-cli", args);
+            ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+            read[text] = layer.BytesRead() - before;
+            if (text)
+                EXPECT_TRUE(run.Err.contains("English subtitles (stream 0x20): 8 lines of text")) << run.Err.toStdString();
+        }
+        EXPECT_LE(read[1], read[0] + 64 * 2048) << "with the text " << read[1] << " bytes, without " << read[0];
+    }
 }

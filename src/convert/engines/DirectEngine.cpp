@@ -2,6 +2,7 @@
 // encoder, which writes the output file as stage two would.
 #include "DirectEngine.h"
 
+#include "convert/stream/SubPictureQueue.h"
 #include "tasks/AppContext.h"
 #include "convert/checks/FreeSpace.h"
 #include "convert/encoders/CommandLine.h"
@@ -61,13 +62,28 @@ TRowOutcome TDirectEngine::OnePass(TRowJob& job) {
     if (job.Cancelled())
         return TRowOutcome::Cancelled;
 
+    // Subtitles read as text are read from the packs the stream passes on, not from the disc again: the
+    // stream is then read to its end, whenever the encoder has all it wants.
+    std::shared_ptr<TSubPictureQueue> subPictures;
+    if (TTextTrackPart::Wanted(job)) {
+        subPictures = std::make_shared<TSubPictureQueue>();
+        reader.SetTap([subPictures](const unsigned char* packs, int count) { subPictures->Add(packs, count); });
+    }
     TDirectFeeder feeder(reader);
     if (feeder.InputFd() < 0) {
         job.Problem = feeder.Problem();
         return TRowOutcome::Failed;
     }
     job.Work.Progress.StartStageTwo();
-    job.Work.Text = TTextTrackPart::StartFor(job);
+    if (subPictures) {
+        feeder.ReadOn = true;
+        feeder.Ended = [subPictures] { subPictures->End(); };
+        job.Work.Text = TTextTrackPart::StartFor(
+            job, {[subPictures](char* into, qint64 maxBytes, const std::atomic<bool>& stop) {
+                      return subPictures->Read(into, maxBytes, stop);
+                  },
+                  {}, reader.OffsetSeconds(), reader.Palette(), reader.Outline().Subtitles});
+    }
     if (job.Work.Text) // the progress waits for the text from the start
         job.Work.Text->HoldProgress(job.Work);
     TFinalEncoder encoder(job);

@@ -107,10 +107,11 @@ TRowOutcome TPiecesRow::Convert() {
         " -an -sn -dn " + PieceThreadOptions(profile, run.Choices.Cores, int(cuts.size())).join(' ');
 
     // The sound is taken from the pieces' own reads of the disc, which is then read once.
-    const bool sound = kept.Audio > 0 || kept.Subtitles > 0;
+    // So are the subtitles read as text, at their own pace.
+    const bool sound = kept.Audio > 0 || kept.Subtitles > 0, text = TTextTrackPart::Wanted(FJob);
     std::unique_ptr<TPackSpool> spool;
-    if (sound) {
-        spool = std::make_unique<TPackSpool>(folder.path(), int(cuts.size()));
+    if (sound || text) {
+        spool = std::make_unique<TPackSpool>(folder.path(), int(cuts.size()), text ? 2 : 1);
         if (!spool->ErrorText().isEmpty()) {
             problem = "The output file cannot be written: " + spool->ErrorText();
             return TRowOutcome::Failed;
@@ -179,7 +180,13 @@ TRowOutcome TPiecesRow::Convert() {
     }
 
     FJob.Work.Progress.StartStageTwo();
-    FJob.Work.Text = TTextTrackPart::StartFor(FJob);
+    if (text)
+        FJob.Work.Text = TTextTrackPart::StartFor(
+            FJob, {[into = spool.get()](char* bytes, qint64 maxBytes, const std::atomic<bool>& stop) {
+                       return into->Read(bytes, maxBytes, stop, 1);
+                   },
+                   [from = spool.get()] { return from->ErrorText(); }, index.OffsetSeconds(), index.Palette(),
+                   index.Outline().Subtitles});
     if (FJob.Work.Text) // the progress waits for the text from the start
         FJob.Work.Text->HoldProgress(FJob.Work);
     TPiecePool pool(pieces);

@@ -52,9 +52,13 @@ bool WriteText(const QString& path, const QByteArray& text, QString& error) {
 
 } // namespace
 
-std::unique_ptr<TTextTrackPart> TTextTrackPart::StartFor(const TRowJob& job) {
+bool TTextTrackPart::Wanted(const TRowJob& job) {
+    return job.Item.SubtitleIndex == TTaskNode::TextSubtitleTracks;
+}
+
+std::unique_ptr<TTextTrackPart> TTextTrackPart::StartFor(const TRowJob& job, TTextPackSource source) {
     const TTaskNode& item = job.Item;
-    if (item.SubtitleIndex != TTaskNode::TextSubtitleTracks)
+    if (!Wanted(job))
         return nullptr;
     const TTaskNode& title = TitleOf(item);
     const TRowRange range = RangeOf(item);
@@ -62,7 +66,8 @@ std::unique_ptr<TTextTrackPart> TTextTrackPart::StartFor(const TRowJob& job) {
     part->FReading = std::make_unique<TSubtitleTextJob>();
     // Read as the encoder's stream is: through the run's checked view of the disc.
     part->FReading->Start({job.Run.DiscDevice(), title.Number, item.AngleIndex, range.Start,
-                           ReadingEnd(item, range.End), range.Seconds(), job.Run.Choices.TextPictureSeconds});
+                           ReadingEnd(item, range.End), range.Seconds(), job.Run.Choices.TextPictureSeconds,
+                           std::move(source)});
     return part;
 }
 

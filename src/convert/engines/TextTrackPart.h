@@ -16,8 +16,12 @@ struct TRowWork;
 // then take its final name; a row that fails removes them with the part.
 class TTextTrackPart {
 public:
-    // The part, reading, when the row asks for its subtitles as text; none otherwise.
-    static std::unique_ptr<TTextTrackPart> StartFor(const TRowJob& job);
+    // The part, reading, when the row asks for its subtitles as text; none otherwise. It reads the packs
+    // source hands it, where there is one (the row's own stream, so that the disc is read once), else the
+    // disc itself.
+    static std::unique_ptr<TTextTrackPart> StartFor(const TRowJob& job, TTextPackSource source = {});
+    // Whether the row asks for its subtitles as text.
+    static bool Wanted(const TRowJob& job);
 
     // The row's progress held back to how far the text has been read (the encoder may be ahead of it).
     void HoldProgress(TRowWork& work) const;

@@ -31,7 +31,8 @@ bool WriteWhole(int fd, const unsigned char* data, size_t size) {
 
 } // namespace
 
-TPackSpool::TPackSpool(const QString& folder, int parts) : FParts(size_t(std::max(parts, 0))) {
+TPackSpool::TPackSpool(const QString& folder, int parts, int readers)
+    : FParts(size_t(std::max(parts, 0))), FCursors(size_t(std::max(readers, 1))) {
     for (size_t k = 0; k < FParts.size(); ++k) {
         const QByteArray path = (folder + QStringLiteral("/sound-%1.mpg").arg(k + 1)).toLocal8Bit();
         FParts[k].Fd = ::open(path.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -94,39 +95,42 @@ void TPackSpool::End(int part) {
     FChanged.notify_all();
 }
 
-qint64 TPackSpool::Read(char* into, qint64 maxBytes, const std::atomic<bool>& stop) {
+qint64 TPackSpool::Read(char* into, qint64 maxBytes, const std::atomic<bool>& stop, int reader) {
     std::unique_lock<std::mutex> lock(FGuard);
-    if (!FPrefix.isEmpty()) {
+    if (reader < 0 || size_t(reader) >= FCursors.size())
+        return 0;
+    if (reader == 0 && !FPrefix.isEmpty()) {
         const qint64 size = std::min<qint64>(maxBytes, FPrefix.size());
         std::memcpy(into, FPrefix.constData(), size_t(size));
         FPrefix.remove(0, size);
         return size;
     }
+    TCursor& cursor = FCursors[size_t(reader)];
     for (;;) {
         if (!FError.isEmpty())
             return -1;
-        if (stop || FCurrent >= FParts.size())
+        if (stop || cursor.Part >= FParts.size())
             return 0;
-        TPart& part = FParts[FCurrent];
-        if (part.Written > FHandedOut) {
-            const qint64 size = std::min(maxBytes, part.Written - FHandedOut);
+        TPart& part = FParts[cursor.Part];
+        if (part.Written > cursor.HandedOut) {
+            const qint64 size = std::min(maxBytes, part.Written - cursor.HandedOut);
             const int fd = part.Fd;
-            const qint64 at = FHandedOut;
+            const qint64 at = cursor.HandedOut;
             lock.unlock(); // the bytes up to Written are in the file: the writer only adds after them
             const ssize_t got = ::pread(fd, into, size_t(size), at);
             lock.lock();
             if (got <= 0) {
                 Fail(QStringLiteral("reading piece %1's sound back: %2")
-                         .arg(FCurrent + 1)
+                         .arg(cursor.Part + 1)
                          .arg(got < 0 ? qt_error_string(errno) : QStringLiteral("the file is short")));
                 return -1;
             }
-            FHandedOut += got;
+            cursor.HandedOut += got;
             return got;
         }
         if (part.Ended) {
-            ++FCurrent;
-            FHandedOut = 0;
+            ++cursor.Part;
+            cursor.HandedOut = 0;
             continue;
         }
         FChanged.wait_for(lock, std::chrono::milliseconds(50));

@@ -15,8 +15,10 @@
 // which tell the encoder the stream's start as the disc's does.
 class TPackSpool {
 public:
-    // parts: how many pieces add packs. ErrorText() tells of a file that could not be made.
-    TPackSpool(const QString& folder, int parts);
+    // parts: how many pieces add packs; readers: how many read the stream, each at its own pace (the
+    // sound's encoder, the reading of the subtitles as text). ErrorText() tells of a file that could not
+    // be made.
+    TPackSpool(const QString& folder, int parts, int readers = 1);
     ~TPackSpool();
     TPackSpool(const TPackSpool&) = delete;
     TPackSpool& operator=(const TPackSpool&) = delete;
@@ -28,9 +30,10 @@ public:
     // Piece part has no more packs to add (its reading has ended, whatever the outcome).
     void End(int part);
 
-    // The stream: waits until there is something to hand out, every part has ended (0), or stop (0). -1
-    // when a part's file could not be written or read: ErrorText() says why.
-    qint64 Read(char* into, qint64 maxBytes, const std::atomic<bool>& stop);
+    // The stream as reader (from 0) reads it: waits until there is something to hand out, every part has
+    // ended (0), or stop (0). -1 when a part's file could not be written or read: ErrorText() says why. The
+    // prefix goes to reader 0 alone.
+    qint64 Read(char* into, qint64 maxBytes, const std::atomic<bool>& stop, int reader = 0);
     QString ErrorText() const;
     qint64 BytesAdded() const; // the bytes kept so far, every part's
 
@@ -46,8 +49,11 @@ private:
     mutable std::mutex FGuard;
     std::condition_variable FChanged;
     std::vector<TPart> FParts;
+    struct TCursor {
+        size_t Part = 0;      // the part being handed out
+        qint64 HandedOut = 0; // of its bytes
+    };
     QByteArray FPrefix;
-    size_t FCurrent = 0;   // the part being handed out
-    qint64 FHandedOut = 0; // of the current part's bytes
+    std::vector<TCursor> FCursors; // each reader's
     QString FError;
 };

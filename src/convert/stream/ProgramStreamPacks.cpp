@@ -39,6 +39,15 @@ bool CarriesPicture(const unsigned char* pack) {
     return picture;
 }
 
+bool CarriesSubPicture(const unsigned char* pack) {
+    bool subPicture = false;
+    ForEachPacket(pack, 1, [&subPicture](const unsigned char* b, int at, int id, int length) {
+        const int sub = at + 9 + b[at + 8];
+        subPicture |= id == 0xbd && sub < kPackBytes && sub < at + 6 + length && b[sub] >= 0x20 && b[sub] <= 0x3f;
+    });
+    return subPicture;
+}
+
 void PadVideoPackets(unsigned char* packs, int count) {
     ForEachPacket(packs, count, [](const unsigned char* b, int at, int id, int length) {
         if (!IsVideoStream(id) || at + 6 + length > kPackBytes)

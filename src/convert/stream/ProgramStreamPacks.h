@@ -26,6 +26,9 @@ QByteArray VideoPayload(const unsigned char* packs, int count);
 // A pack that carries a packet of MPEG video (0xe0..0xef).
 bool CarriesPicture(const unsigned char* pack);
 
+// A pack that carries a packet of a sub-picture stream (private stream 1, sub-streams 0x20..0x3f).
+bool CarriesSubPicture(const unsigned char* pack);
+
 // Turns the MPEG video packets (0xe0..0xef) of count packs into padding packets of the same size: the packs
 // keep their sound and sub-pictures, and no picture.
 void PadVideoPackets(unsigned char* packs, int count);
