@@ -21,7 +21,9 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <fcntl.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 const char* const kShelfUsage =
     "  shelf plan SOURCE... --output DIR [options] -o PLAN   plan the rows of many discs: each SOURCE\n"
@@ -156,6 +158,30 @@ int Plan(const QStringList& args, const QString& programDir) {
         }
     if (plan.Rows.empty())
         throw TBadShelf{"no disc has a title that --rows asks for: the plan would be empty"};
+    // The choices every row takes are tried on the first row as a dry run (its command lines not printed), so
+    // that one convert refuses is refused here, before anything is planned.
+    const TShelfRow& first = plan.Rows.front();
+    if (!QDir().mkpath(plan.Output))
+        throw TBadShelf{plan.Output + ": the output folder cannot be made"};
+    QString why;
+    std::fflush(stdout);
+    const int saved = ::dup(STDOUT_FILENO), nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved >= 0 && nowhere >= 0)
+        ::dup2(nowhere, STDOUT_FILENO);
+    const int code = RunConvertCommand(QStringList{plan.Discs[size_t(first.Disc)].Path, "--title",
+                                                   QString::number(first.Title), "--name", LiteralName(first.Name),
+                                                   "--output", plan.Output, "--dry-run"} +
+                                           plan.Options,
+                                       programDir, &why);
+    std::fflush(stdout);
+    if (saved >= 0) {
+        ::dup2(saved, STDOUT_FILENO);
+        ::close(saved);
+    }
+    if (nowhere >= 0)
+        ::close(nowhere);
+    if (code != ExitOk)
+        throw TBadShelf{"the rows' choices are refused: " + why};
     if (const QString twice = RepeatedName(names); !twice.isEmpty())
         throw TBadShelf{"two rows would be named \"" + twice + "\": give --name a template that tells them apart "
                         "(with {label}, {title} or {episode})"};

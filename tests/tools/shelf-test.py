@@ -123,6 +123,13 @@ def main():
         check(sorted(lines) == [0, 1, 2, 3], 'two runs at once recorded %s' % lines)
         check(len(os.listdir(out2)) == 4, 'two runs at once made %s' % sorted(os.listdir(out2)))
 
+        # Choices that convert would refuse are refused when planning, and no plan is written.
+        refused = cli(bin_dir, 'shelf', 'plan', images, '--output', out2, '--engine', 'two-stage', '--subtitles',
+                      'text', '-o', os.path.join(root, 'refused.json'))
+        check(refused.returncode == 2 and 'needs the direct engine' in refused.stderr and
+              not os.path.exists(os.path.join(root, 'refused.json')),
+              'refused choices: exit %d %s' % (refused.returncode, refused.stderr[-300:]))
+
         # A damaged plan, and one of another version: refused by name, nothing made.
         for text, said in (('{"format": "velloric-shelf", "vers', 'not a shelf plan'),
                            ('{"format": "velloric-shelf", "version": 2}', 'of version 2')):
