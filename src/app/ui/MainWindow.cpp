@@ -9,6 +9,8 @@
 #include "MainToolBar.h"
 #include "PanelSplitter.h"
 #include "Pictures.h"
+#include "QueuePanel.h"
+#include "QueueRun.h"
 #include "StartScreen.h"
 #include "TaskTree.h"
 #include "WindowPlacement.h"
@@ -27,6 +29,10 @@
 #include "profiles/ProfileModel.h"
 #include "profiles/ui/ParamPanel.h"
 #include "profiles/ui/SizeForm.h"
+#include "queue/DiscQueue.h"
+#include "queue/QueueRows.h"
+#include "shelf/ShelfPlan.h"
+#include "tasks/NameTemplate.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -70,6 +76,8 @@ TMainForm::TMainForm(QWidget* parent, std::unique_ptr<TPowerControl> power, cons
 
     FTasks = new TTaskListModel(FContext, this);
     FTasks->Pump = [] { QCoreApplication::processEvents(); };
+    FQueue = new TDiscQueue(FContext.Paths.QueueFile(), this);
+    FQueue->Load(FQueueProblem);
     // The preview's player comes before the panel that shows it.
     FPlayback = playback ? playback.release() : new TVlcPlayback({}, this);
     FPlayback->setParent(this);
@@ -170,6 +178,18 @@ TMainForm::TMainForm(QWidget* parent, std::unique_ptr<TPowerControl> power, cons
         FContext, *FTasks, TRunViews{this, panBottom, panParams, PanHint, panPreview, FSettingForm},
         std::move(power), std::move(desktop));
     connect(FRun.get(), &TWindowRun::Converting, this, &TMainForm::SetConverting);
+    FQueueRun = std::make_unique<TQueueRun>(FContext, *FQueue, *FRun);
+    FRun->SetQueue(FQueueRun.get());
+    connect(FQueueRun.get(), &TQueueRun::Converting, this, &TMainForm::SetConverting);
+    connect(FQueue, &TDiscQueue::SaveFailed, this, [this](const QString& text) { FRun->ReportError(kProductTitle, text); });
+    connect(panQueue, &TQueuePanel::AddRequested, this, &TMainForm::btnAddToQueueClick);
+    // A queue can be started with no disc listed.
+    const auto queueStarts = [this] {
+        if (!FRun->Busy() && !FQueue->IsEmpty())
+            ToolBar1->tbtnStart->setEnabled(true);
+    };
+    connect(FQueue, &QAbstractItemModel::rowsInserted, this, queueStarts);
+    queueStarts();
     // Escape stops a run once the user has said so; the Stop button stops it at once.
     FEscape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     FEscape->setEnabled(false);
@@ -215,6 +235,8 @@ QWidget* TMainForm::BuildMainPanel() {
     panTaskArea->setCurrentWidget(panbg);
     rows->addWidget(panTaskArea, 1);
     PanHint = new THintPanel(panTaskArea);
+    panQueue = new TQueuePanel(*FQueue, panMain);
+    rows->addWidget(panQueue);
     rows->addWidget(BuildBottomPanel());
     return panMain;
 }
@@ -292,6 +314,8 @@ void TMainForm::showEvent(QShowEvent* event) {
         FRun->ReportError(kProductTitle, FStartProblem);
     if (!FProfilesProblem.isEmpty())
         FRun->ReportError(kProductTitle, FProfilesProblem);
+    if (!FQueueProblem.isEmpty())
+        FRun->ReportError(kProductTitle, FQueueProblem);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
@@ -421,6 +445,7 @@ void TMainForm::ShowOpenedDisc() {
         ltvTask->scrollTo(FTasks->index(0, 0), QAbstractItemView::PositionAtCenter);
         ToolBar1->DiscListed();
     }
+    panQueue->SetDiscListed(!FTasks->IsEmpty());
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
@@ -493,7 +518,30 @@ TConversionDriver& TMainForm::Driver() {
 }
 
 void TMainForm::tbtnStartClick() {
-    FRun->Start();
+    // With discs in the queue Start converts them; the listed disc's rows only once they are added.
+    if (FQueue->IsEmpty())
+        FRun->Start();
+    else
+        FQueueRun->Start();
+}
+
+void TMainForm::btnAddToQueueClick() {
+    if (FTasks->CheckedRows().empty()) {
+        FRun->Inform("No Title or Chapter checked", "Please check the titles or chapters to add to the queue.");
+        return;
+    }
+    TQueueEntry entry;
+    entry.Disc = FContext.DVDInformation.DiscPath;
+    entry.Name = DiscLabel(FContext);
+    QString error; // a disc whose files cannot be read again is caught when its turn comes
+    entry.Fingerprint = DiscFingerprint(entry.Disc, error);
+    entry.OutputPrefix = FContext.DVDInformation.OutputPrefix;
+    entry.Profile = cmbProfile->currentText();
+    entry.OutputDir = edtOutputDir->text();
+    entry.Grids = panParams->Rows();
+    entry.Rows = QueuedRowsOf(*FTasks);
+    FQueue->Add(entry);
+    panQueue->lvQueue->setCurrentIndex(FQueue->index(FQueue->Count() - 1, 0));
 }
 
 void TMainForm::tbtnStopClick() {
@@ -506,6 +554,7 @@ void TMainForm::SetConverting(bool converting) {
     FEscape->setEnabled(converting);
     ltvTask->setEnabled(!converting);
     panProfile->setEnabled(!converting);
+    panQueue->SetConverting(converting);
 }
 
 QString TMainForm::OutputDirText() const {

@@ -29,6 +29,9 @@ class TOpenDVDForm;
 class THintPanel;
 class TMainToolBar;
 class TPanelSplitter;
+class TDiscQueue;
+class TQueuePanel;
+class TQueueRun;
 class TParamPanel;
 class TSizeForm;
 class TStartScreen;
@@ -74,6 +77,10 @@ public:
     TOpenDVDForm* OpenDVDForm() const { return FOpenDVDForm; }
     TAboutForm* AboutForm() const { return FAboutForm; }
     TStartScreen* StartScreen() const { return panbg; }
+    // The queue of discs under the task list, and its run.
+    TDiscQueue& Queue() const { return *FQueue; }
+    TQueuePanel* QueuePanel() const { return panQueue; }
+    TQueueRun& QueueRun() const { return *FQueueRun; }
 
     // Keeps the computer from sleeping for as long as the window lives.
     void HoldSleepLock(std::unique_ptr<TSleepLock> lock) { FSleepLock = std::move(lock); }
@@ -83,6 +90,9 @@ public:
 
     void tbtnStartClick();
     void tbtnStopClick();
+    // "Add to Queue": the listed disc's checked rows with their choices, the profile and its parameter rows,
+    // and the output folder go to the end of the queue.
+    void btnAddToQueueClick();
     void cmbProfileChange();
     void tbtnOpenDVDClick();
     void tbtnOpenDirClick();
@@ -146,6 +156,10 @@ private:
     TTaskListModel* FTasks = nullptr;
     std::unique_ptr<TDiscOpener> FOpener;
     std::unique_ptr<TWindowRun> FRun;
+    TDiscQueue* FQueue = nullptr;
+    std::unique_ptr<TQueueRun> FQueueRun;
+    TQueuePanel* panQueue = nullptr;
+    QString FQueueProblem; // why the saved queue could not be read
     TSettingForm* FSettingForm = nullptr;
     TSizeForm* FSizeForm = nullptr;
     TOpenDVDForm* FOpenDVDForm = nullptr;
