@@ -17,6 +17,8 @@
 #include "WindowRun.h"
 #include "ui/WidgetNames.h"
 #include "app/HelpLinks.h"
+#include "app/UDisksWatcher.h"
+#include "tasks/RowRules.h"
 #include "tasks/ProductInfo.h"
 #include "dvd/DiscLoader.h"
 #include "dvd/ui/OpenDVDForm.h"
@@ -530,6 +532,11 @@ void TMainForm::btnAddToQueueClick() {
         FRun->Inform("No Title or Chapter checked", "Please check the titles or chapters to add to the queue.");
         return;
     }
+    FQueue->Add(ListedDiscEntry());
+    panQueue->lvQueue->setCurrentIndex(FQueue->index(FQueue->Count() - 1, 0));
+}
+
+TQueueEntry TMainForm::ListedDiscEntry() const {
     TQueueEntry entry;
     entry.Disc = FContext.DVDInformation.DiscPath;
     entry.Name = DiscLabel(FContext);
@@ -540,8 +547,51 @@ void TMainForm::btnAddToQueueClick() {
     entry.OutputDir = edtOutputDir->text();
     entry.Grids = panParams->Rows();
     entry.Rows = QueuedRowsOf(*FTasks);
+    return entry;
+}
+
+void TMainForm::WatchDiscs(std::unique_ptr<TUDisksWatcher> watcher) {
+    FWatcher = std::move(watcher);
+    connect(FWatcher.get(), &TUDisksWatcher::DiscInserted, this, &TMainForm::DiscInserted);
+    FQueueRun->Eject = [this](const QString& drive) { FWatcher->Eject(drive); };
+    FQueueRun->EjectWhenDone = [this] {
+        return ReadPreferences(FContext.Paths.PreferencesFile(), FContext.Paths.DefaultOutputDir()).EjectWhenDone;
+    };
+}
+
+void TMainForm::DiscInserted(const QString& device, const QString& drive) {
+    const TPreferences prefs = ReadPreferences(FContext.Paths.PreferencesFile(), FContext.Paths.DefaultOutputDir());
+    if (prefs.OnDiscInsert == TPreferences::InsertNothing)
+        return;
+    if (FRun->Busy()) { // the disc waits for the run to end; a newer one takes its place
+        FPendingInsert = {device, drive};
+        return;
+    }
+    bool opened = false;
+    const QMetaObject::Connection listed = connect(FOpener.get(), &TDiscOpener::Opened, this, [&] { opened = true; });
+    FOpener->OpenDiscFolder(device);
+    disconnect(listed);
+    if (!opened || prefs.OnDiscInsert != TPreferences::InsertOpenAndConvert)
+        return;
+    TRowRule rule;
+    QString error;
+    if (!ParseRowRule(prefs.InsertRows, rule, error)) {
+        FRun->ReportError(kProductTitle, "[Main] Insert Rows in Preferences.ini: " + error);
+        return;
+    }
+    for (TTaskNode* row : FTasks->Rows())
+        FTasks->SetChecked(row, false);
+    for (TTaskNode* title : TitlesByRule(*FTasks, rule))
+        FTasks->SetChecked(title, true);
+    if (FTasks->CheckedRows().empty()) {
+        FRun->ReportError(kProductTitle, device + ": no title of the disc is what the rule \"" + prefs.InsertRows +
+                                             "\" picks, so nothing is converted.");
+        return;
+    }
+    TQueueEntry entry = ListedDiscEntry();
+    entry.Drive = drive;
     FQueue->Add(entry);
-    panQueue->lvQueue->setCurrentIndex(FQueue->index(FQueue->Count() - 1, 0));
+    FQueueRun->Start();
 }
 
 void TMainForm::tbtnStopClick() {
@@ -555,6 +605,10 @@ void TMainForm::SetConverting(bool converting) {
     ltvTask->setEnabled(!converting);
     panProfile->setEnabled(!converting);
     panQueue->SetConverting(converting);
+    if (!converting && !FPendingInsert.isEmpty()) {
+        const QStringList insert = std::exchange(FPendingInsert, {});
+        QTimer::singleShot(0, this, [this, insert] { DiscInserted(insert[0], insert[1]); });
+    }
 }
 
 QString TMainForm::OutputDirText() const {
