@@ -9,6 +9,7 @@
 #include "support/TestPaths.h"
 
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
@@ -41,15 +42,20 @@ public slots:
     }
 };
 
-// A drive: records each eject, and the unmounts of its file system.
-class TFakeDrive : public QObject {
+// A drive: records each eject, and the unmounts of its file system; refuses the eject when told to.
+class TFakeDrive : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.UDisks2.Drive")
 public:
     QStringList* Calls;
+    bool Refuse = false;
     explicit TFakeDrive(QStringList* calls) : Calls(calls) {}
 public slots:
-    void Eject(const QVariantMap&) { *Calls << "Eject"; }
+    void Eject(const QVariantMap&) {
+        *Calls << "Eject";
+        if (Refuse)
+            sendErrorReply("org.freedesktop.UDisks2.Error.Failed", "the drive is locked");
+    }
 };
 class TFakeFileSystem : public QObject {
     Q_OBJECT
@@ -187,11 +193,13 @@ private slots:
             bool Eject;
             bool Listed;
             int Converted;
+            bool Refused = false; // the drive refuses to eject: the disc's entry says so
         } cases[] = {
             {nullptr, nullptr, true, false, 0}, // nothing by default
             {"Open", "titles", true, true, 0},
             {"Open and Convert", nullptr, false, true, 1}, // the main title
             {"Open and Convert", "titles", true, true, 3},
+            {"Open and Convert", "main", true, true, 1, true},
         };
         for (const auto& c : cases) {
             const QString what = QStringLiteral("%1 %2").arg(c.OnInsert ? c.OnInsert : "-", c.Rows ? c.Rows : "-");
@@ -206,6 +214,7 @@ private slots:
             prefs.WriteString("Main", "Output Path", out.path());
             TStandInUDisks standIn;
             START_STAND_IN(standIn, SampleDiscDir("pal"));
+            standIn.Drive.Refuse = c.Refused;
             TScriptedDialogs dialogs;
             TMainForm window(nullptr, nullptr, folder.Path);
             window.WatchDiscs(std::make_unique<TUDisksWatcher>(standIn.WatcherBus()));
@@ -224,6 +233,9 @@ private slots:
             QCOMPARE(StageOneRuns(folder.Path), c.Converted);
             QCOMPARE(window.Queue().Count(), c.Converted ? 1 : 0);
             QCOMPARE(standIn.Calls, c.Converted && c.Eject ? QStringList({"Unmount", "Eject"}) : QStringList());
+            if (c.Converted)
+                QCOMPARE(window.Queue().Entry(0).StateText(),
+                         c.Refused ? QStringLiteral("Done: not ejected: the drive is locked") : QStringLiteral("Done"));
         }
     }
 };

@@ -554,6 +554,16 @@ void TMainForm::WatchDiscs(std::unique_ptr<TUDisksWatcher> watcher) {
     FWatcher = std::move(watcher);
     connect(FWatcher.get(), &TUDisksWatcher::DiscInserted, this, &TMainForm::DiscInserted);
     FQueueRun->Eject = [this](const QString& drive) { FWatcher->Eject(drive); };
+    // Said in the disc's entry rather than in a message, which would hold up the queue until it is answered.
+    connect(FWatcher.get(), &TUDisksWatcher::EjectFailed, this, [this](const QString& drive, const QString& error) {
+        for (int row = FQueue->Count() - 1; row >= 0; --row)
+            if (FQueue->Entry(row).Drive == drive && FQueue->Entry(row).State != TQueueEntry::Waiting) {
+                const TQueueEntry& entry = FQueue->Entry(row);
+                FQueue->SetState(row, entry.State,
+                                 (entry.Note.isEmpty() ? QString() : entry.Note + "; ") + "not ejected: " + error);
+                return;
+            }
+    });
     FQueueRun->EjectWhenDone = [this] {
         return ReadPreferences(FContext.Paths.PreferencesFile(), FContext.Paths.DefaultOutputDir()).EjectWhenDone;
     };
