@@ -1,4 +1,5 @@
 #include "LogindSleepLock.h"
+#include "UDisksWatcher.h"
 #include "tasks/ProductInfo.h"
 #include "ui/MainWindow.h"
 
@@ -10,6 +11,8 @@ int main(int argc, char** argv) {
     TMainForm window;
     window.HoldSleepLock(
         std::make_unique<TLogindSleepLock>(kProductTitle, "A DVD conversion must not be cut short"));
+    // The drives' discs as UDisks2 tells them: what a disc put in does is a choice of the Settings.
+    window.WatchDiscs(std::make_unique<TUDisksWatcher>(QDBusConnection::systemBus()));
     window.show();
     window.OpenCommandLine(app.arguments().mid(1));
     return app.exec();

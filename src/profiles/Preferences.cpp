@@ -53,6 +53,14 @@ TPreferences ReadValues(const TIni& ini, const QString& section, const TDefaultF
     const double most = ini.ReadString(section, "Most Seconds Lost", "").trimmed().toDouble(&ok);
     if (ok && most >= 0 && std::isfinite(most))
         p.MostSecondsLost = most;
+    const QString insert = ini.ReadString(section, "On Disc Insert", kDiscInsertTexts[0]).trimmed();
+    for (int i = 0; i < kDiscInsertTexts.size(); ++i)
+        if (insert.compare(kDiscInsertTexts[i], Qt::CaseInsensitive) == 0)
+            p.OnDiscInsert = TPreferences::TDiscInsert(i);
+    const QString rows = ini.ReadString(section, "Insert Rows", p.InsertRows).trimmed();
+    if (!rows.isEmpty())
+        p.InsertRows = rows;
+    p.EjectWhenDone = ini.ReadBool(section, "Eject When Done", false);
     return p;
 }
 
@@ -114,6 +122,9 @@ void SavePreferences(const QString& iniPath, const TPreferences& p) {
     store.WriteInteger("Main", "Read Retries", p.ReadRetries);
     store.WriteString("Main", "Read Errors", p.SkipReadErrors ? kReadErrorsSkip : kReadErrorsFail);
     store.WriteString("Main", "Most Seconds Lost", QString::number(p.MostSecondsLost));
+    store.WriteString("Main", "On Disc Insert", kDiscInsertTexts.value(p.OnDiscInsert, kDiscInsertTexts[0]));
+    store.WriteString("Main", "Insert Rows", p.InsertRows);
+    store.WriteBool("Main", "Eject When Done", p.EjectWhenDone);
     store.Close();
 }
 

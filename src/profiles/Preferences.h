@@ -9,6 +9,7 @@ struct TParamGrids;
 struct TPreferences {
     enum TOverwritePolicy { Ask, Overwrite, Rename };
     enum TEngine { Direct, TwoStages };
+    enum TDiscInsert { InsertNothing, InsertOpen, InsertOpenAndConvert };
 
     QString OutputPath;
     QString WorkDir;
@@ -25,6 +26,9 @@ struct TPreferences {
     int ReadRetries = 3;        // "Read Retries": how often a failed read of the disc is tried again
     bool SkipReadErrors = true; // "Read Errors": "Skip" reads on past an unreadable part, "Fail" ends the row
     double MostSecondsLost = 10; // "Most Seconds Lost": a row that loses more of its picture fails
+    TDiscInsert OnDiscInsert = InsertNothing; // "On Disc Insert": what a disc put in a drive does
+    QString InsertRows = QStringLiteral("main"); // "Insert Rows": the rows Open and Convert converts (a rule)
+    bool EjectWhenDone = false; // "Eject When Done": a disc put in is ejected once its conversion is over
 
     QStringList Notes; // what the file holds that could not be taken, and what stands in its place
 };
@@ -36,6 +40,9 @@ inline const QString kParallelRowsAuto = QStringLiteral("Auto");
 inline const QString kPiecesAuto = QStringLiteral("Auto");
 inline const QString kReadErrorsSkip = QStringLiteral("Skip");
 inline const QString kReadErrorsFail = QStringLiteral("Fail");
+// The texts of key "On Disc Insert", in the order of TPreferences::TDiscInsert.
+inline const QStringList kDiscInsertTexts = {QStringLiteral("Nothing"), QStringLiteral("Open"),
+                                             QStringLiteral("Open and Convert")};
 inline constexpr int kMostRetries = 10;
 // The most pieces the direct engine cuts a row in, whatever number is asked.
 inline constexpr int kMostPieces = 16;

@@ -31,6 +31,7 @@ TAppPaths::TFolders UserFolders() {
     TAppPaths::TFolders user;
     user.Config = Folder(XdgFolder("XDG_CONFIG_HOME", "/.config") + "/velloric");
     user.Cache = Folder(XdgFolder("XDG_CACHE_HOME", "/.cache") + "/velloric");
+    user.Data = Folder(XdgFolder("XDG_DATA_HOME", "/.local/share") + "/velloric");
     // A home without a videos folder: output goes to the home folder rather than to a folder Start refuses.
     QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
     if (videos.isEmpty() || QDir::isRelativePath(videos) || !QFileInfo(videos).isDir())
@@ -68,6 +69,9 @@ TAppPaths TAppPaths::ForProgramDir(const QString& programDir, const TFolders& us
 
 QString TAppPaths::PreferencesFile() const {
     return (FPortable ? FProgramDir : FUser.Config) + "Preferences.ini";
+}
+QString TAppPaths::QueueFile() const {
+    return (FPortable ? FProgramDir : FUser.Data) + "Queue.json";
 }
 QString TAppPaths::StageOneEncoder() const {
     return FLibDir + "asapi.dll";

@@ -16,6 +16,7 @@ public:
         QString Config; // $XDG_CONFIG_HOME/velloric/
         QString Cache;  // $XDG_CACHE_HOME/velloric/
         QString Videos; // the user's videos folder
+        QString Data;   // $XDG_DATA_HOME/velloric/
     };
 
     TAppPaths() = default;
@@ -29,6 +30,9 @@ public:
     QString ShareDir() const { return FShareDir; }     // read-only shipped files, ends in "/"
 
     QString PreferencesFile() const;
+    // The window's queue of discs: beside Preferences.ini in a program folder, in the user's data folder
+    // for an installed program.
+    QString QueueFile() const;
     QString StageOneEncoder() const; // "asapi.dll"
     QString StageTwoEncoder() const; // "wmaspi.dll"
     QString HelpFile() const;

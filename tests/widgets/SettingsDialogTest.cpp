@@ -57,7 +57,8 @@ private slots:
                                       form.chkExit,      form.chkTurnoff,   form.chkOverlap, form.chkChapters,
                                       form.cmbEngine,    form.cmbSyn,       form.spnRows,    form.spnPieces,
                                       form.edtOutputDir, form.edtWorkDir,   form.cmbReadErrors,
-                                      form.spnRetries,   form.spnMostLost};
+                                      form.spnRetries,   form.spnMostLost,  form.cmbDiscInsert,
+                                      form.cmbInsertRows, form.chkEject};
         const auto checkNatural = [&](const char* when) {
             for (QWidget* w : choices) {
                 const QSize natural = w->sizeHint();
@@ -188,6 +189,42 @@ private slots:
         form.btnOKClick();
         QCOMPARE(TIniFile(ini).ReadString("Main", "Pieces", ""), kPiecesAuto);
         QVERIFY(dialogs.Asked.isEmpty());
+    }
+
+    // What a disc put in does: read from and written to [Main]; a rule for its rows that is none is refused
+    // at OK, and the rows and eject choices wait for "Open and Convert".
+    void DiscInsertChoicesRoundTrip() {
+        QTemporaryDir dir;
+        TAppContext context;
+        context.SetProgramDir(dir.path() + "/");
+        const QString ini = dir.filePath("Preferences.ini");
+        WriteAll(ini, "[Main]\r\nOn Disc Insert=open and convert\r\nInsert Rows=episodes\r\nEject When Done=1\r\n");
+        THost host;
+        TScriptedDialogs dialogs;
+        TSettingForm form(context, host, {});
+        QCOMPARE(form.cmbDiscInsert->currentText(), QStringLiteral("Open and Convert"));
+        QCOMPARE(form.cmbInsertRows->currentText(), QStringLiteral("episodes"));
+        QVERIFY(form.chkEject->isChecked());
+        form.cmbDiscInsert->setCurrentIndex(1); // Open
+        QVERIFY(!form.chkEject->isEnabled() && !form.cmbInsertRows->isEnabled());
+        form.cmbDiscInsert->setCurrentIndex(2);
+        form.cmbInsertRows->setCurrentText("longest");
+        form.ShowGeneralPage();
+        form.btnOKClick();
+        QCOMPARE(dialogs.Asked.size(), 1);
+        QVERIFY2(dialogs.Asked[0].Text.startsWith("Rows a disc put in converts: "), qPrintable(dialogs.Asked[0].Text));
+        QVERIFY(form.isVisible());
+        form.cmbInsertRows->setCurrentText("longer-than=40");
+        form.chkEject->setChecked(false);
+        form.btnOKClick();
+        QVERIFY(!form.isVisible());
+        const TIniFile saved(ini);
+        QCOMPARE(saved.ReadString("Main", "On Disc Insert", ""), QStringLiteral("Open and Convert"));
+        QCOMPARE(saved.ReadString("Main", "Insert Rows", ""), QStringLiteral("longer-than=40"));
+        QCOMPARE(saved.ReadBool("Main", "Eject When Done", true), false);
+        // An unknown choice in the file is Nothing.
+        WriteAll(ini, "[Main]\r\nOn Disc Insert=Burn\r\n");
+        QCOMPARE(ReadPreferences(ini, dir.path()).OnDiscInsert, TPreferences::InsertNothing);
     }
 };
 

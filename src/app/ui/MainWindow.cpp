@@ -9,12 +9,16 @@
 #include "MainToolBar.h"
 #include "PanelSplitter.h"
 #include "Pictures.h"
+#include "QueuePanel.h"
+#include "QueueRun.h"
 #include "StartScreen.h"
 #include "TaskTree.h"
 #include "WindowPlacement.h"
 #include "WindowRun.h"
 #include "ui/WidgetNames.h"
 #include "app/HelpLinks.h"
+#include "app/UDisksWatcher.h"
+#include "tasks/RowRules.h"
 #include "tasks/ProductInfo.h"
 #include "dvd/DiscLoader.h"
 #include "dvd/ui/OpenDVDForm.h"
@@ -27,6 +31,10 @@
 #include "profiles/ProfileModel.h"
 #include "profiles/ui/ParamPanel.h"
 #include "profiles/ui/SizeForm.h"
+#include "queue/DiscQueue.h"
+#include "queue/QueueRows.h"
+#include "shelf/ShelfPlan.h"
+#include "tasks/NameTemplate.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -70,6 +78,8 @@ TMainForm::TMainForm(QWidget* parent, std::unique_ptr<TPowerControl> power, cons
 
     FTasks = new TTaskListModel(FContext, this);
     FTasks->Pump = [] { QCoreApplication::processEvents(); };
+    FQueue = new TDiscQueue(FContext.Paths.QueueFile(), this);
+    FQueue->Load(FQueueProblem);
     // The preview's player comes before the panel that shows it.
     FPlayback = playback ? playback.release() : new TVlcPlayback({}, this);
     FPlayback->setParent(this);
@@ -170,6 +180,18 @@ TMainForm::TMainForm(QWidget* parent, std::unique_ptr<TPowerControl> power, cons
         FContext, *FTasks, TRunViews{this, panBottom, panParams, PanHint, panPreview, FSettingForm},
         std::move(power), std::move(desktop));
     connect(FRun.get(), &TWindowRun::Converting, this, &TMainForm::SetConverting);
+    FQueueRun = std::make_unique<TQueueRun>(FContext, *FQueue, *FRun);
+    FRun->SetQueue(FQueueRun.get());
+    connect(FQueueRun.get(), &TQueueRun::Converting, this, &TMainForm::SetConverting);
+    connect(FQueue, &TDiscQueue::SaveFailed, this, [this](const QString& text) { FRun->ReportError(kProductTitle, text); });
+    connect(panQueue, &TQueuePanel::AddRequested, this, &TMainForm::btnAddToQueueClick);
+    // A queue can be started with no disc listed.
+    const auto queueStarts = [this] {
+        if (!FRun->Busy() && !FQueue->IsEmpty())
+            ToolBar1->tbtnStart->setEnabled(true);
+    };
+    connect(FQueue, &QAbstractItemModel::rowsInserted, this, queueStarts);
+    queueStarts();
     // Escape stops a run once the user has said so; the Stop button stops it at once.
     FEscape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     FEscape->setEnabled(false);
@@ -215,6 +237,8 @@ QWidget* TMainForm::BuildMainPanel() {
     panTaskArea->setCurrentWidget(panbg);
     rows->addWidget(panTaskArea, 1);
     PanHint = new THintPanel(panTaskArea);
+    panQueue = new TQueuePanel(*FQueue, panMain);
+    rows->addWidget(panQueue);
     rows->addWidget(BuildBottomPanel());
     return panMain;
 }
@@ -292,6 +316,8 @@ void TMainForm::showEvent(QShowEvent* event) {
         FRun->ReportError(kProductTitle, FStartProblem);
     if (!FProfilesProblem.isEmpty())
         FRun->ReportError(kProductTitle, FProfilesProblem);
+    if (!FQueueProblem.isEmpty())
+        FRun->ReportError(kProductTitle, FQueueProblem);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
@@ -421,6 +447,7 @@ void TMainForm::ShowOpenedDisc() {
         ltvTask->scrollTo(FTasks->index(0, 0), QAbstractItemView::PositionAtCenter);
         ToolBar1->DiscListed();
     }
+    panQueue->SetDiscListed(!FTasks->IsEmpty());
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
@@ -493,7 +520,88 @@ TConversionDriver& TMainForm::Driver() {
 }
 
 void TMainForm::tbtnStartClick() {
-    FRun->Start();
+    // With discs in the queue Start converts them; the listed disc's rows only once they are added.
+    if (FQueue->IsEmpty())
+        FRun->Start();
+    else
+        FQueueRun->Start();
+}
+
+void TMainForm::btnAddToQueueClick() {
+    if (FTasks->CheckedRows().empty()) {
+        FRun->Inform("No Title or Chapter checked", "Please check the titles or chapters to add to the queue.");
+        return;
+    }
+    FQueue->Add(ListedDiscEntry());
+    panQueue->lvQueue->setCurrentIndex(FQueue->index(FQueue->Count() - 1, 0));
+}
+
+TQueueEntry TMainForm::ListedDiscEntry() const {
+    TQueueEntry entry;
+    entry.Disc = FContext.DVDInformation.DiscPath;
+    entry.Name = DiscLabel(FContext);
+    QString error; // a disc whose files cannot be read again is caught when its turn comes
+    entry.Fingerprint = DiscFingerprint(entry.Disc, error);
+    entry.OutputPrefix = FContext.DVDInformation.OutputPrefix;
+    entry.Profile = cmbProfile->currentText();
+    entry.OutputDir = edtOutputDir->text();
+    entry.Grids = panParams->Rows();
+    entry.Rows = QueuedRowsOf(*FTasks);
+    return entry;
+}
+
+void TMainForm::WatchDiscs(std::unique_ptr<TUDisksWatcher> watcher) {
+    FWatcher = std::move(watcher);
+    connect(FWatcher.get(), &TUDisksWatcher::DiscInserted, this, &TMainForm::DiscInserted);
+    FQueueRun->Eject = [this](const QString& drive) { FWatcher->Eject(drive); };
+    // Said in the disc's entry rather than in a message, which would hold up the queue until it is answered.
+    connect(FWatcher.get(), &TUDisksWatcher::EjectFailed, this, [this](const QString& drive, const QString& error) {
+        for (int row = FQueue->Count() - 1; row >= 0; --row)
+            if (FQueue->Entry(row).Drive == drive && FQueue->Entry(row).State != TQueueEntry::Waiting) {
+                const TQueueEntry& entry = FQueue->Entry(row);
+                FQueue->SetState(row, entry.State,
+                                 (entry.Note.isEmpty() ? QString() : entry.Note + "; ") + "not ejected: " + error);
+                return;
+            }
+    });
+    FQueueRun->EjectWhenDone = [this] {
+        return ReadPreferences(FContext.Paths.PreferencesFile(), FContext.Paths.DefaultOutputDir()).EjectWhenDone;
+    };
+}
+
+void TMainForm::DiscInserted(const QString& device, const QString& drive) {
+    const TPreferences prefs = ReadPreferences(FContext.Paths.PreferencesFile(), FContext.Paths.DefaultOutputDir());
+    if (prefs.OnDiscInsert == TPreferences::InsertNothing)
+        return;
+    if (FRun->Busy()) { // the disc waits for the run to end; a newer one takes its place
+        FPendingInsert = {device, drive};
+        return;
+    }
+    bool opened = false;
+    const QMetaObject::Connection listed = connect(FOpener.get(), &TDiscOpener::Opened, this, [&] { opened = true; });
+    FOpener->OpenDiscFolder(device);
+    disconnect(listed);
+    if (!opened || prefs.OnDiscInsert != TPreferences::InsertOpenAndConvert)
+        return;
+    TRowRule rule;
+    QString error;
+    if (!ParseRowRule(prefs.InsertRows, rule, error)) {
+        FRun->ReportError(kProductTitle, "[Main] Insert Rows in Preferences.ini: " + error);
+        return;
+    }
+    for (TTaskNode* row : FTasks->Rows())
+        FTasks->SetChecked(row, false);
+    for (TTaskNode* title : TitlesByRule(*FTasks, rule))
+        FTasks->SetChecked(title, true);
+    if (FTasks->CheckedRows().empty()) {
+        FRun->ReportError(kProductTitle, device + ": no title of the disc is what the rule \"" + prefs.InsertRows +
+                                             "\" picks, so nothing is converted.");
+        return;
+    }
+    TQueueEntry entry = ListedDiscEntry();
+    entry.Drive = drive;
+    FQueue->Add(entry);
+    FQueueRun->Start();
 }
 
 void TMainForm::tbtnStopClick() {
@@ -506,6 +614,11 @@ void TMainForm::SetConverting(bool converting) {
     FEscape->setEnabled(converting);
     ltvTask->setEnabled(!converting);
     panProfile->setEnabled(!converting);
+    panQueue->SetConverting(converting);
+    if (!converting && !FPendingInsert.isEmpty()) {
+        const QStringList insert = std::exchange(FPendingInsert, {});
+        QTimer::singleShot(0, this, [this, insert] { DiscInserted(insert[0], insert[1]); });
+    }
 }
 
 QString TMainForm::OutputDirText() const {

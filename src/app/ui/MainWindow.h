@@ -29,11 +29,16 @@ class TOpenDVDForm;
 class THintPanel;
 class TMainToolBar;
 class TPanelSplitter;
+class TDiscQueue;
+class TQueuePanel;
+class TQueueRun;
 class TParamPanel;
 class TSizeForm;
 class TStartScreen;
 class TTaskTree;
 class TWindowRun;
+class TUDisksWatcher;
+struct TQueueEntry;
 struct TWindowPlacement;
 
 // The program's window: the task list of the opened disc, the row choices, the profile with its
@@ -74,15 +79,27 @@ public:
     TOpenDVDForm* OpenDVDForm() const { return FOpenDVDForm; }
     TAboutForm* AboutForm() const { return FAboutForm; }
     TStartScreen* StartScreen() const { return panbg; }
+    // The queue of discs under the task list, and its run.
+    TDiscQueue& Queue() const { return *FQueue; }
+    TQueuePanel* QueuePanel() const { return panQueue; }
+    TQueueRun& QueueRun() const { return *FQueueRun; }
 
     // Keeps the computer from sleeping for as long as the window lives.
     void HoldSleepLock(std::unique_ptr<TSleepLock> lock) { FSleepLock = std::move(lock); }
     const TSleepLock* SleepLock() const { return FSleepLock.get(); }
+    // Follows the discs put in the drives: [Main] "On Disc Insert" says whether one is opened, or opened and
+    // converted through the queue (the rows "Insert Rows" picks), and "Eject When Done" ejects it afterwards.
+    void WatchDiscs(std::unique_ptr<TUDisksWatcher> watcher);
+    // A disc was put in the drive (the watcher's signal): what the Settings ask for.
+    void DiscInserted(const QString& device, const QString& drive);
     TParamPanel* Params() const { return panParams; }
     TConversionDriver& Driver();
 
     void tbtnStartClick();
     void tbtnStopClick();
+    // "Add to Queue": the listed disc's checked rows with their choices, the profile and its parameter rows,
+    // and the output folder go to the end of the queue.
+    void btnAddToQueueClick();
     void cmbProfileChange();
     void tbtnOpenDVDClick();
     void tbtnOpenDirClick();
@@ -138,6 +155,8 @@ private:
     // Says beside the audio and subtitle choices when the saved engine cannot keep every track.
     void UpdateTrackHint();
     void SetConverting(bool converting);
+    // The listed disc's checked rows as a queue entry, with the window's choices.
+    TQueueEntry ListedDiscEntry() const;
     void RestorePlacement(const TWindowPlacement& saved);
     // Throws EIniWriteError.
     void SavePlacement();
@@ -146,6 +165,10 @@ private:
     TTaskListModel* FTasks = nullptr;
     std::unique_ptr<TDiscOpener> FOpener;
     std::unique_ptr<TWindowRun> FRun;
+    TDiscQueue* FQueue = nullptr;
+    std::unique_ptr<TQueueRun> FQueueRun;
+    TQueuePanel* panQueue = nullptr;
+    QString FQueueProblem; // why the saved queue could not be read
     TSettingForm* FSettingForm = nullptr;
     TSizeForm* FSizeForm = nullptr;
     TOpenDVDForm* FOpenDVDForm = nullptr;
@@ -154,6 +177,8 @@ private:
     TDvdPlayback* FPlayback = nullptr; // a child of the window
     TAboutForm* FAboutForm = nullptr;
     std::unique_ptr<TSleepLock> FSleepLock;
+    std::unique_ptr<TUDisksWatcher> FWatcher;
+    QStringList FPendingInsert; // device and drive of a disc put in during a run, taken up when it is over
     bool FShowingChoices = false;
     bool FShownOnce = false;
     QString FProfilesProblem; // why the profile list is empty when its folder is missing or unreadable

@@ -2,6 +2,7 @@
 
 #include "BottomPanel.h"
 #include "HintPanel.h"
+#include "QueueRun.h"
 #include "app/LogindPower.h"
 #include "preview/ui/PreviewPanel.h"
 #include "profiles/ui/ParamPanel.h"
@@ -51,11 +52,24 @@ void TWindowRun::Start() {
         HideTaskBarProgress(); // left showing by a cancelled run
 }
 
+bool TWindowRun::Busy() const {
+    return FDriver->Running() || (FQueue && FQueue->Running());
+}
+
 void TWindowRun::Stop() {
-    FDriver->Stop();
+    if (FQueue && FQueue->Running())
+        FQueue->Stop();
+    else
+        FDriver->Stop();
 }
 
 void TWindowRun::AskToStop() {
+    if (FQueue && FQueue->Running()) {
+        if (AskYesNo(kProductTitle, "Stop the queue? The discs converted so far are kept; the file being made "
+                                    "is not."))
+            Stop();
+        return;
+    }
     if (FDriver->ConvertState() == TConversionDriver::Converting &&
         AskYesNo(kProductTitle, "Stop the conversion? The files converted so far are kept; the one being made "
                                 "is not."))
@@ -63,16 +77,53 @@ void TWindowRun::AskToStop() {
 }
 
 bool TWindowRun::MayClose() {
-    if (!FDriver->Running() || FRunCloses)
+    if (!Busy() || FRunCloses)
         return true;
     return AskYesNo(kProductTitle, "A conversion is running. Stop it and quit?");
 }
 
 void TWindowRun::StopOnClose() {
-    if (FDriver->Running()) {
+    if (FQueue && FQueue->Running()) {
+        FClosing = true;
+        FQueue->StopOnClose();
+    } else if (FDriver->Running()) {
         FClosing = true;
         FDriver->Stop();
     }
+}
+
+void TWindowRun::QueueEnded(int done, const QStringList& problems, bool stopped, const QString& outputDir) {
+    HideTaskBarProgress();
+    if (FClosing)
+        return;
+    const QString list = problems.isEmpty() ? QString() : "\n\n" + problems.join("\n");
+    if (stopped) {
+        Inform("Cancel", "The queue is stopped." + list);
+        return;
+    }
+    if (!FViews.Window->isActiveWindow())
+        FDesktop->Notify(problems.isEmpty() ? "Queue completed" : "Queue finished with failures",
+                         QStringLiteral("%1 of the queue's discs converted.").arg(done) + list, !problems.isEmpty());
+    if (!problems.isEmpty()) { // told whatever the completion choices, as a failed run is
+        ReportError("Queue", QStringLiteral("The queue is over: %1 disc(s) converted, %2 not:")
+                                 .arg(done)
+                                 .arg(problems.size()) +
+                                 list);
+        return;
+    }
+    if (TurnOffChecked()) {
+        SetHintText("Conversion is completed. Turning off the computer...");
+        FPower->PowerOffComputer();
+        CloseWindow();
+        return;
+    }
+    if (AutoExit()) {
+        CloseWindow();
+        return;
+    }
+    Inform("Complete", QStringLiteral("Every disc of the queue is converted (%1).").arg(done));
+    if (AutoOpenDir() && !outputDir.isEmpty())
+        OpenFolder(outputDir);
 }
 
 void TWindowRun::RunEnded(const TRunResult& result) {
@@ -176,7 +227,7 @@ void TWindowRun::HideHint() {
 }
 
 void TWindowRun::ShowProgress(const TProgressFigures& f) {
-    if (FDriver->Running() && f.TotalBar != FTaskBarPercent) {
+    if (Busy() && f.TotalBar != FTaskBarPercent) {
         FTaskBarPercent = f.TotalBar;
         FDesktop->SetTaskBarProgress(f.TotalBar / 100.0, true);
     }

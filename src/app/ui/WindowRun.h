@@ -11,6 +11,7 @@ class TBottomPanel;
 class THintPanel;
 class TParamPanel;
 class TPreviewPanel;
+class TQueueRun;
 class TSettingForm;
 
 // The parts of the window a run reads its choices from and shows itself in.
@@ -36,6 +37,10 @@ public:
     ~TWindowRun() override;
 
     TConversionDriver& Driver() { return *FDriver; }
+    // The window's queue of discs: Stop, Escape and closing act on it while it runs.
+    void SetQueue(TQueueRun* queue) { FQueue = queue; }
+    // A conversion goes on: the listed disc's or the queue's.
+    bool Busy() const;
     // Converts the checked rows with the bottom panel's output folder and profile and the parameter rows. An
     // output folder that is not there is offered to be made first.
     void Start();
@@ -48,6 +53,10 @@ public:
     // The window is closing: a running conversion is stopped (the driver then removes the work file), and
     // from then on nothing more is shown.
     void StopOnClose();
+    // The queue is over: done discs, and a line for each one that failed, was skipped or stopped. Said in one
+    // message; with nothing gone wrong, the end of a task does what the Settings ask (turn off, exit, open the
+    // last output folder).
+    void QueueEnded(int done, const QStringList& problems, bool stopped, const QString& outputDir);
 
     // TConversionFrontEnd
     void Inform(const QString& caption, const QString& text) override;
@@ -88,4 +97,5 @@ private:
     TTaskListModel& FTasks;
     bool FClosing = false;
     bool FRunCloses = false; // the run's completion closes the window (exit, turning off)
+    TQueueRun* FQueue = nullptr;
 };

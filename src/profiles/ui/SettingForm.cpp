@@ -6,6 +6,7 @@
 #include "profiles/IniText.h"
 #include "tasks/AppContext.h"
 #include "tasks/ProductInfo.h"
+#include "tasks/RowRules.h"
 #include "ui/Dialogs.h"
 #include "ui/WidgetNames.h"
 
@@ -195,6 +196,27 @@ QWidget* TSettingForm::BuildGeneralPage() {
     spnMostLost->setToolTip("A row that would lose more of its picture than this fails instead.");
     damageRow(2, "Most picture a row may lose:", spnMostLost);
 
+    // What a disc put in a drive does: nothing, open it, or open it and convert the rows a rule picks.
+    auto* insert = new QGroupBox("Disc Insert", general);
+    auto* n = new QGridLayout(insert);
+    cmbDiscInsert = Named(new QComboBox(insert), "cmbDiscInsert");
+    cmbDiscInsert->addItems(kDiscInsertTexts);
+    cmbDiscInsert->setToolTip("Open: the disc is listed. Open and Convert: its rows are added to the queue "
+                              "with the profile and output folder of the window, and the queue is started.");
+    AddLabelled(n, 0, "When a &disc is put in:", cmbDiscInsert);
+    cmbInsertRows = Named(new QComboBox(insert), "cmbInsertRows");
+    cmbInsertRows->setEditable(true);
+    cmbInsertRows->addItems({"main", "titles", "episodes", "longer-than=20"});
+    cmbInsertRows->setToolTip("main: the longest title; titles: every title; episodes: the titles of about one "
+                              "length; longer-than=MINUTES: every title longer than that.");
+    AddLabelled(n, 1, "&Rows it converts:", cmbInsertRows);
+    chkEject = Named(new QCheckBox("&Eject the disc when its conversion is done.", insert), "chkEject");
+    n->addWidget(chkEject, 2, 0, 1, 2);
+    connect(cmbDiscInsert, &QComboBox::currentIndexChanged, this, [this](int index) {
+        cmbInsertRows->setEnabled(index == TPreferences::InsertOpenAndConvert);
+        chkEject->setEnabled(index == TPreferences::InsertOpenAndConvert);
+    });
+
     auto* overwrite = new QGroupBox("Output File Overwrite", general);
     auto* o = new QVBoxLayout(overwrite);
     rdbAsk = Named(new QRadioButton("Ask Me", overwrite), "rdbAsk");
@@ -221,6 +243,7 @@ QWidget* TSettingForm::BuildGeneralPage() {
     auto* left = new QVBoxLayout;
     left->addWidget(conversion);
     left->addWidget(damage);
+    left->addWidget(insert);
     left->addStretch(1);
     columns->addLayout(left);
     columns->addLayout(right);
@@ -284,6 +307,9 @@ TPreferences TSettingForm::PageValues() const {
     v.SkipReadErrors = cmbReadErrors->currentIndex() == 0;
     v.ReadRetries = spnRetries->value();
     v.MostSecondsLost = spnMostLost->value();
+    v.OnDiscInsert = TPreferences::TDiscInsert(std::max(0, cmbDiscInsert->currentIndex()));
+    v.InsertRows = cmbInsertRows->currentText().trimmed();
+    v.EjectWhenDone = chkEject->isChecked();
     return v;
 }
 
@@ -302,6 +328,11 @@ void TSettingForm::ShowPageValues(const TPreferences& v) {
     cmbReadErrors->setCurrentIndex(v.SkipReadErrors ? 0 : 1);
     spnRetries->setValue(v.ReadRetries);
     spnMostLost->setValue(v.MostSecondsLost);
+    cmbDiscInsert->setCurrentIndex(v.OnDiscInsert);
+    cmbInsertRows->setCurrentText(v.InsertRows);
+    chkEject->setChecked(v.EjectWhenDone);
+    cmbInsertRows->setEnabled(v.OnDiscInsert == TPreferences::InsertOpenAndConvert);
+    chkEject->setEnabled(v.OnDiscInsert == TPreferences::InsertOpenAndConvert);
     ShowEngineChoices();
     (v.Policy == TPreferences::Overwrite ? rdbOverWrite
      : v.Policy == TPreferences::Ask     ? rdbAsk
@@ -361,6 +392,13 @@ void TSettingForm::keyPressEvent(QKeyEvent* event) {
 }
 
 void TSettingForm::btnOKClick() {
+    TRowRule rule;
+    QString ruleError;
+    if (!ParseRowRule(cmbInsertRows->currentText().trimmed(), rule, ruleError)) {
+        ShowError("Rows a disc put in converts: " + ruleError);
+        cmbInsertRows->setFocus();
+        return;
+    }
     FHost.SetOutputDirText(edtOutputDir->text());
     FContext.WorkDir = WorkDirOf(edtWorkDir->text(), FContext.Paths.DefaultWorkDir());
     try {

@@ -65,6 +65,9 @@ public:
     QSpinBox* spnRetries = nullptr;
     QDoubleSpinBox* spnMostLost = nullptr;
     QCheckBox* chkChapters = nullptr;
+    QComboBox* cmbDiscInsert = nullptr;
+    QComboBox* cmbInsertRows = nullptr;
+    QCheckBox* chkEject = nullptr;
     QRadioButton* rdbAsk = nullptr;
     QRadioButton* rdbOverWrite = nullptr;
     QRadioButton* rdbRename = nullptr;
