@@ -208,6 +208,11 @@ std::unique_ptr<TTaskNode> MakeChapterRow(int titleNumber, const TProgramChain& 
 
 } // namespace
 
+QString DiscVideoTsFolder(const QString& folder) {
+    const QString disc = IncludeTrailingSeparator(folder);
+    return HasMenuFile(disc) ? disc : FindVideoTsFolder(disc);
+}
+
 QString IncludeTrailingSeparator(const QString& path) {
     return path.endsWith('/') ? path : path + '/';
 }

@@ -19,6 +19,8 @@ struct TLoadResult {
 QString IncludeTrailingSeparator(const QString& path);
 // The path without a trailing "/" (the root "/" stays as it is).
 QString ExcludeTrailingSeparator(const QString& path);
+// The VIDEO_TS folder, ending in "/", of a folder that is one or holds one.
+QString DiscVideoTsFolder(const QString& folder);
 
 // Loads the disc at path (a VIDEO_TS folder, a folder holding one, an image file or a block device) into the task list, which the
 // caller has cleared: parses every title set's VTS_xx_0.IFO (its .BUP when only the backup passes) into

@@ -1,6 +1,7 @@
 #include "ShelfPlan.h"
 
 #include "dvd/DiscInfoFiles.h"
+#include "dvd/DiscLoader.h"
 #include "dvd/DiscSource.h"
 
 #include <QCryptographicHash>
@@ -91,7 +92,7 @@ bool ReadShelfPlan(const QString& path, TShelfPlan& plan, QString& error) {
 }
 
 QString DiscFingerprint(const QString& disc, QString& error) {
-    const TDiscInfoFiles files(disc);
+    const TDiscInfoFiles files(DiscKindOf(disc) == TDiscKind::Folder ? DiscVideoTsFolder(disc) : disc);
     if (!files.IsValid()) {
         error = files.Error();
         return {};

@@ -71,6 +71,35 @@ def kill_mid_row(bin_dir, plan, out):
     return killed_in_row
 
 
+def full_disk(bin_dir, disc, root):
+    """An output folder on a disk too small for a row (a 2 MB tmpfs, mounted as root): that row fails, the rows
+    after it are made, and the status says why."""
+    if os.geteuid() != 0:
+        check(os.environ.get('CI') != 'true', 'the full-disk case needs root under CI')
+        print('skipped: the full-disk case mounts a tmpfs, as root')
+        return
+    out = os.path.join(root, 'small')
+    os.mkdir(out)
+    subprocess.run(['mount', '-t', 'tmpfs', '-o', 'size=2m', 'tmpfs', out], check=True)
+    try:
+        plan = os.path.join(root, 'small.json')
+        made = cli(bin_dir, 'shelf', 'plan', disc, '--output', out, '--rows', 'titles', '--name', 'T{title}',
+                   '--profile', 'H.264 AAC (MKV)', '-o', plan)
+        check(made.returncode == 0, 'full disk: plan exit %d %s' % (made.returncode, made.stderr[-300:]))
+        run = cli(bin_dir, 'shelf', 'run', plan)
+        check(run.returncode == 1, 'full disk: exit %d' % run.returncode)
+        states = {o['row']: o for o in outcomes(plan)}
+        check(sorted(states) == [0, 1, 2], 'full disk: outcomes %s' % states)
+        # The 24 s row does not fit; the 8 s row after it does.
+        o = states.get(0, {})
+        check(o.get('state') == 'failed' and 'not enough free space' in o.get('why', ''), 'full disk: row 0 %s' % o)
+        check(states.get(1, {}).get('state') == 'done', 'full disk: the 8 s row %s' % states.get(1))
+        status = cli(bin_dir, 'shelf', 'status', plan).stdout
+        check('0\tfailed\tT01\t' in status and 'not enough free space' in status, 'full disk: status ' + status)
+    finally:
+        subprocess.run(['umount', out])
+
+
 def main():
     bin_dir, playall, other = sys.argv[1:4]
     with tempfile.TemporaryDirectory() as root:
@@ -158,6 +187,7 @@ def main():
         check(run.returncode == 0, 'the failed row again: exit %d %s' % (run.returncode, run.stderr[-400:]))
         states = [(o['row'], o['state']) for o in outcomes(plan3)]
         check(states == [(0, 'done'), (1, 'failed'), (1, 'done')], 'the failed row again: %s' % states)
+        full_disk(bin_dir, other, root)
     if failures:
         sys.exit(1)
 

@@ -243,7 +243,7 @@ TEST_F(Profiles, PreferencesRoundTrip) {
     p.ReadRetries = 5;
     p.MostSecondsLost = 2.5;
     SavePreferences(ini, p);
-    EXPECT_EQ(Read(ini), "[Main]\r\nMost Seconds Lost=2.5\r\nRead Errors=Fail\r\nRead Retries=5\r\nPieces=4\r\nParallel Rows=3\r\nChapter Marks=1\r\nOverlap Stages=1\r\nEngine=Two stages\r\nOverwrite=0\r\nAsk=0\r\nAuto Turn "
+    EXPECT_EQ(Read(ini), "[Main]\r\nEject When Done=0\r\nInsert Rows=main\r\nOn Disc Insert=Nothing\r\nMost Seconds Lost=2.5\r\nRead Errors=Fail\r\nRead Retries=5\r\nPieces=4\r\nParallel Rows=3\r\nChapter Marks=1\r\nOverlap Stages=1\r\nEngine=Two stages\r\nOverwrite=0\r\nAsk=0\r\nAuto Turn "
                          "Off=0\r\nAuto Exit=0\r\nAuto Open Dir=1\r\n"
                          "Syn Mode=2\r\nWork Dir=" +
                              programDir.toUtf8() + "\r\nOutput Path=/out dir/\r\n");
