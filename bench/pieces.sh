@@ -19,10 +19,9 @@ secs=${3:-300}
 pieces=${4:-auto}
 profile="H.264 AAC (MP4)"
 
-if ! command -v HandBrakeCLI >/dev/null; then
-  SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
-  $SUDO apt-get install -y -qq --no-install-recommends handbrake-cli >/dev/null
-fi
+# shellcheck source=bench/timed.sh
+source bench/timed.sh
+need_handbrake
 
 cli="$PWD/$build/bin/velloric-cli"
 disc="$PWD/$build/bench-dvd-$secs"
@@ -36,18 +35,7 @@ common=(--title 1 --engine direct --profile "$profile" --work-dir "$work/tmp" --
 # The floor: the direct engine's FFmpeg arguments, reading the VOB instead of the stream. Taken without the
 # chapter marks, whose second input (a quoted data: address) a word split cannot carry.
 read -r -a dargs < <("$cli" convert "$disc" "${common[@]}" --output "$work/single" --no-chapters --dry-run | grep -v "^#" | tail -1)
-floor=()
-for a in "${dargs[@]:1}"; do
-  case "$a" in
-    -n) ;; # the floor overwrites its own output
-    pipe:0) floor+=("$vob") ;;
-    *.mp4) floor+=("$work/floor.mp4") ;;
-    *) floor+=("$a") ;;
-  esac
-done
-
-# shellcheck source=bench/timed.sh
-source bench/timed.sh
+floor_arguments "$vob" "$work/floor.mp4" "${dargs[@]:1}"
 
 # The pieces' run, noting the largest resident size of velloric-cli itself (its encoders not counted):
 # all of it, and its own memory without the pages of shared libraries (which the encoders share).
@@ -75,11 +63,6 @@ for ((r = 0; r < runs; r++)); do
     -b 1600 -E av_aac -B 128 -R 44.1 -6 stereo
 done
 
-ssim() { # A B: SSIM of A's pictures against B's (B: the VOB, or another output)
-  ffmpeg -hide_banner -nostats -i "$1" -i "$2" -lavfi \
-    "[0:v]setpts=PTS-STARTPTS,setsar=1[a];[1:v:0]setpts=PTS-STARTPTS,scale=720:576,setsar=1[b];[a][b]ssim=shortest=1" \
-    -f null - 2>&1 | sed -n 's/.* All:\([0-9.]*\).*/\1/p' | tail -1
-}
 paired() { paste -d' ' "$work/$1.times" "$work/$2.times" | awk '{print $1 / $3}' | median; }
 fw=$(cut -d' ' -f1 "$work/floor.times" | median)
 fc=$(cut -d' ' -f2 "$work/floor.times" | median)

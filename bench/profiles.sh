@@ -18,10 +18,6 @@ build=${1:-build}
 runs=${2:-3}
 secs=${3:-120}
 
-if ! command -v HandBrakeCLI >/dev/null; then
-  SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
-  $SUDO apt-get install -y -qq --no-install-recommends handbrake-cli >/dev/null
-fi
 cli="$PWD/$build/bin/velloric-cli"
 disc="$PWD/$build/bench-dvd-$secs"
 bash bench/make-bench-dvd.sh "$disc" "$secs" pal
@@ -30,6 +26,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # shellcheck source=bench/timed.sh
 source bench/timed.sh
+need_handbrake
 
 # profile | extension | HandBrakeCLI's encoders and bit rates for it
 profiles=(
@@ -40,11 +37,6 @@ profiles=(
   "AVI - MPEG-4 Xvid|avi|-e mpeg4 -b 1200 -E mp3 -B 128 -R 44.1 -6 stereo -f av_mkv"
 )
 
-ssim() { # A B: SSIM of A's pictures against B's
-  ffmpeg -hide_banner -nostats -i "$1" -i "$2" -lavfi \
-    "[0:v]setpts=PTS-STARTPTS,setsar=1[a];[1:v:0]setpts=PTS-STARTPTS,scale=720:576,setsar=1[b];[a][b]ssim=shortest=1" \
-    -f null - 2>&1 | sed -n 's/.* All:\([0-9.]*\).*/\1/p' | tail -1
-}
 paired() { paste -d' ' "$work/$1.times" "$work/$2.times" | awk '{print $2 / $4}' | median; }
 
 echo "disc: ${secs} s PAL  runs: $runs (interleaved)  cores: $(nproc)"
@@ -57,15 +49,7 @@ for entry in "${profiles[@]}"; do
   # The floor: the direct engine's one-pass arguments, reading the VOB instead of the stream.
   read -r -a dargs < <("$cli" convert "$disc" "${common[@]}" --engine direct --pieces 1 --output "$work/$tag" \
     --no-chapters --dry-run | grep -v "^#" | tail -1)
-  floor=()
-  for a in "${dargs[@]:1}"; do
-    case "$a" in
-      -n) ;;
-      pipe:0) floor+=("$vob") ;;
-      *."$ext") floor+=("$work/$tag/floor.$ext") ;;
-      *) floor+=("$a") ;;
-    esac
-  done
+  floor_arguments "$vob" "$work/$tag/floor.$ext" "${dargs[@]:1}"
   for ((r = 0; r < runs; r++)); do
     timed "$tag-default" "$cli" convert "$disc" "${common[@]}" --output "$work/$tag"
     timed "$tag-floor" ffmpeg -y "${floor[@]}"
