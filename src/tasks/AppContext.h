@@ -19,6 +19,15 @@ struct TAppContext {
     QString OutputExt; // "." + the profile's type; empty until a profile is loaded
     TMencOutputSettings MencOutputSettings;
 
+    // This context without a disc, for loading another beside it: the program's folders, the work folder
+    // and the profile's settings, and no disc's titles or record.
+    TAppContext WithoutDisc() const {
+        TAppContext context = *this;
+        context.TitleSets.clear();
+        context.DVDInformation = {};
+        return context;
+    }
+
     // Sets the program folder and, with it, where every file of the program is found.
     void SetProgramDir(const QString& dir) {
         ProgramDir = dir;

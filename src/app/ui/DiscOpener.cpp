@@ -47,11 +47,7 @@ void TDiscOpener::Open(const QString& path, const std::optional<QString>& label)
     }
     // The disc loads into a list and a disc record of its own, starting afresh: its output prefix is what
     // the load gives (an image's name, a device's label, none for a folder), never the last disc's.
-    TAppContext loaded;
-    loaded.ProgramDir = FContext.ProgramDir;
-    loaded.Paths = FContext.Paths;
-    loaded.WorkDir = FContext.WorkDir;
-    loaded.OutputExt = FContext.OutputExt;
+    TAppContext loaded = FContext.WithoutDisc();
     TTaskListModel rows(loaded);
     QString failure;
     QStringList notes;

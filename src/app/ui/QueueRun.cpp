@@ -67,11 +67,7 @@ void TQueueRun::ConvertEntry(int row) {
         return skip("another disc is in its place");
 
     // The disc loads into a list and a disc record of its own, as the window opens one.
-    TAppContext context;
-    context.ProgramDir = FWindow.ProgramDir;
-    context.Paths = FWindow.Paths;
-    context.WorkDir = FWindow.WorkDir;
-    context.MencOutputSettings = FWindow.MencOutputSettings;
+    TAppContext context = FWindow.WithoutDisc();
     TTaskListModel tasks(context);
     auto library = CreateDvdReadAccess();
     try {
