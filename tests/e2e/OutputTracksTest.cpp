@@ -1,6 +1,7 @@
 // What the outputs hold besides one picture and one sound, on the generated sample discs through the real
 // FFmpeg: chapter marks, every audio track with its language, subtitles as tracks in the disc's colours, the
 // disc's streams copied, and what happens when the disc lists what it does not hold.
+#include "convert/checks/EbmlElements.h"
 #include "convert/engines/DirectArgs.h"
 #include "convert/stream/DvdStreamReader.h"
 #include "support/MediaProbe.h"
@@ -8,6 +9,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -106,12 +109,107 @@ TEST(OutputTracks, KeepOriginalCopiesEveryStreamWithItsLanguageAndTheChapters) {
         EXPECT_EQ(t3.Chapters.size(), 3);
         EXPECT_EQ(t3.Aspect, "4:3");
     }
-    // A chapter in which the subtitle shows no picture keeps its track all the same.
-    const TRun chapter = Convert(SampleDiscDir("pal"), {"--chapter", "1:2", "--engine", "direct", "--profile",
-                                                        "Keep Original (MKV)"});
-    ASSERT_EQ(chapter.Exit, 0) << chapter.Errors.toStdString();
-    EXPECT_EQ(Tracks(chapter.Output).Streams, (QStringList{"video:mpeg2video:und:1", "audio:ac3:eng:1",
-                                                           "audio:ac3:ger:0", "subtitle:dvd_subtitle:eng:0"}));
+}
+
+// The top-level elements (within the file's first 8 MB) whose CRC-32 does not match their data: FFmpeg
+// writes one at the start of each, and players may refuse an element whose checksum fails.
+QStringList WrongChecksums(const QString& path) {
+    const auto crc32 = [](const char* data, qint64 size) {
+        quint32 crc = 0xFFFFFFFFu;
+        for (qint64 i = 0; i < size; ++i) {
+            crc ^= uchar(data[i]);
+            for (int k = 0; k < 8; ++k)
+                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+        }
+        return ~crc;
+    };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {"cannot be read"};
+    const QByteArray bytes = file.read(8 << 20);
+    Ebml::TElement ebml, segment, crc;
+    if (!Ebml::ElementAt(bytes, 0, bytes.size(), ebml) ||
+        !Ebml::ElementAt(bytes, ebml.End(), bytes.size(), segment))
+        return {"no segment"};
+    QStringList wrong;
+    Ebml::ForEachChild(bytes, segment.Data, segment.End(), [&](const Ebml::TElement& e) {
+        if (!e.Whole || !Ebml::ElementAt(bytes, e.Data, e.End(), crc) || crc.Id != Ebml::kCrc32)
+            return;
+        if (qFromLittleEndian<quint32>(bytes.constData() + crc.Data) !=
+            crc32(bytes.constData() + crc.End(), e.End() - crc.End()))
+            wrong << QStringLiteral("0x%1 at %2").arg(e.Id, 0, 16).arg(e.Start);
+    });
+    return wrong;
+}
+
+// The bytes of one stream's packets, one after the other, as FFmpeg reads them from a file.
+QByteArray PacketBytes(const QString& file, const QString& stream) {
+    return RunForOutput("ffmpeg", {"-v", "error", "-fflags", "+genpts", "-i", file, "-map", stream, "-c", "copy",
+                                   "-f", "data", "-"});
+}
+
+TEST(OutputTracks, KeepOriginalCopiesTheSubtitlePacketsAsTheDiscHasThem) {
+    // Two streams on the subtitle disc, eight pictures each: the copy holds the disc's packets to the byte,
+    // none more (the empty picture that announces each track to FFmpeg is taken out again) and none fewer.
+    const QString disc = SampleDiscDir("subtitles");
+    const TRun run = Convert(disc, {"--title", "1", "--subtitles", "keep", "--profile", "Keep Original (MKV)"});
+    ASSERT_EQ(run.Exit, 0) << run.Errors.toStdString();
+    const QString vob = disc + "/VIDEO_TS/VTS_01_1.VOB";
+    for (const auto& [output, onDisc] : {std::pair{"0:s:0", "0:i:0x20"}, std::pair{"0:s:1", "0:i:0x21"}}) {
+        SCOPED_TRACE(output);
+        const QByteArray copied = PacketBytes(run.Output, output);
+        EXPECT_FALSE(copied.isEmpty());
+        EXPECT_EQ(copied, PacketBytes(vob, onDisc));
+    }
+    // Each track has the frame and colours a player needs; no mark of the program is left, every checksum
+    // holds, and mkvmerge reads the file.
+    const QJsonArray streams =
+        QJsonDocument::fromJson(RunForOutput("ffprobe", {"-v", "error", "-select_streams", "s", "-show_entries",
+                                                         "stream=extradata_size:stream_tags", "-of", "json",
+                                                         run.Output}))
+            .object()["streams"]
+            .toArray();
+    ASSERT_EQ(streams.size(), 2);
+    for (const QJsonValue& s : streams) {
+        EXPECT_EQ(s.toObject()["extradata_size"].toInt(), 150);
+        EXPECT_FALSE(s.toObject()["tags"].toObject().contains("title"));
+    }
+    QFile file(run.Output);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("velloric subtitle track"));
+    EXPECT_EQ(WrongChecksums(run.Output), QStringList());
+    const QString identified = QString::fromUtf8(RunForOutput("mkvmerge", {"-i", run.Output}));
+    EXPECT_EQ(identified.count("subtitles (VobSub)"), 2) << identified.toStdString();
+}
+
+TEST(OutputTracks, ASubtitleTrackWithNothingInTheRangeIsLeftOutWithANoteInEveryContainer) {
+    // The subtitle disc's first pictures show from 1 s; its PAL sample's chapter 2 has none of its own.
+    struct TCase {
+        const char* Disc;
+        QStringList Options;
+        int Tracks;
+    };
+    const QStringList firstSecond{"--title", "1", "--subtitles", "keep", "--end", "00:00:01"};
+    const QStringList firstThree{"--title", "1", "--subtitles", "keep", "--end", "00:00:03"};
+    for (const TCase& c : {
+             TCase{"subtitles", firstSecond + QStringList{"--profile", "Keep Original (MKV)"}, 0},
+             TCase{"subtitles", firstSecond + QStringList{"--profile", "H.264 AAC (MKV)"}, 0},
+             TCase{"subtitles", firstSecond + QStringList{"--profile", "H.264 AAC (MP4)"}, 0},
+             TCase{"subtitles", firstThree + QStringList{"--profile", "Keep Original (MKV)"}, 2},
+             TCase{"subtitles", firstThree + QStringList{"--profile", "H.264 AAC (MKV)", "--pieces", "2"}, 2},
+             TCase{"pal", {"--chapter", "1:2", "--profile", "Keep Original (MKV)"}, 0},
+         }) {
+        SCOPED_TRACE((c.Disc + (" " + c.Options.join(' '))).toStdString());
+        const TRun run = Convert(SampleDiscDir(c.Disc), c.Options + QStringList{"--engine", "direct"});
+        ASSERT_EQ(run.Exit, 0) << run.Errors.toStdString();
+        const QStringList streams = Tracks(run.Output).Streams;
+        EXPECT_EQ(streams.filter("subtitle:").size(), c.Tracks) << streams.join(' ').toStdString();
+        const bool told = run.Errors.contains("subtitle tracks had no picture within the range and were left out");
+        EXPECT_EQ(told, c.Tracks == 0) << run.Errors.toStdString();
+        if (run.Output.endsWith(".mkv"))
+            EXPECT_EQ(QString::fromUtf8(RunForOutput("mkvmerge", {"-i", run.Output})).count("subtitles (VobSub)"),
+                      c.Tracks);
+    }
 }
 
 // Each kept video and audio stream's start and end in seconds, from ffprobe (Matroska's DURATION tag is

@@ -131,13 +131,25 @@ TEST(KeptStreams, EveryTrackWithItsLanguageTheFirstAsDefault) {
               "-map 0:i:0x80 -metadata:s:a:0 language=eng -disposition:a:0 default "
               "-map 0:i:0xa1 -c:a:1 flac -metadata:s:a:1 language=ger -disposition:a:1 0 "
               "-map 0:i:0x20 -metadata:s:s:0 language=eng -disposition:s:0 0 "
+              "-metadata:s:s:0 title=velloric subtitle track 0x20 "
               "-map 0:i:0x21 -metadata:s:s:1 language=und -disposition:s:1 0 "
+              "-metadata:s:s:1 title=velloric subtitle track 0x21 "
               "-c:s dvdsub -palette:s ffffff,000000 -default_mode infer_no_subs");
+    // A copy keeps the packets as they are; its mark carries the frame and colours the track is to get.
+    kept.CopySubtitles = true;
+    kept.FrameSize = "720x576";
+    const QStringList copied = KeptStreamArguments(kept);
+    EXPECT_TRUE(copied.join(' ').endsWith("-c:s copy -default_mode infer_no_subs"));
+    EXPECT_FALSE(copied.contains("-palette:s"));
+    EXPECT_TRUE(copied.contains("title=velloric subtitle track 0x21\nsize: 720x576\npalette: ffffff, 000000\n"))
+        << copied.join(' ').toStdString();
+    kept.CopySubtitles = false;
     kept.Container = TContainer::Mp4;
     kept.CopyAudio = false;
     kept.Palette.clear();
     const QString mp4 = KeptStreamArguments(kept).join(' ');
-    EXPECT_FALSE(mp4.contains("flac") || mp4.contains("-palette") || mp4.contains("default_mode"));
+    EXPECT_FALSE(mp4.contains("flac") || mp4.contains("-palette") || mp4.contains("default_mode") ||
+                 mp4.contains("title="));
     // MP4 takes the terminology codes.
     EXPECT_TRUE(mp4.contains("-metadata:s:a:1 language=deu ")) << mp4.toStdString();
 

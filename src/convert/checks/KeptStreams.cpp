@@ -1,5 +1,6 @@
 #include "KeptStreams.h"
 
+#include "convert/checks/MatroskaSubtitles.h"
 #include "dvd/LanguageCodes.h"
 
 #include <QFileInfo>
@@ -96,17 +97,29 @@ QStringList KeptStreamArguments(const TKeptStreams& kept) {
         args << "-metadata:s:s:" + index
              << "language=" + ContainerLanguage(kept.Subtitles[k].Language, kept.Container);
         args << "-disposition:s:" + index << "0";
+        // The mark says which stream the track holds, so that a track with nothing in the range can be
+        // taken out once the file is written, and what a copied track lacks.
+        if (kept.Container == TContainer::Matroska)
+            args << "-metadata:s:s:" + index
+                 << "title=" + SubtitleTrackMark(kept.Subtitles[k].Id,
+                                                 kept.CopySubtitles ? VobSubCodecData(kept.FrameSize, kept.Palette)
+                                                                    : QByteArray());
     }
-    if (!kept.Subtitles.empty()) {
+    if (kept.Subtitles.empty())
+        return args;
+    if (kept.CopySubtitles && kept.Container == TContainer::Matroska) {
+        args << "-c:s"
+             << "copy";
+    } else {
         // Decoded and written again as DVD bitmaps, so that the output carries the disc's colours.
         args << "-c:s"
              << "dvdsub";
         if (!kept.Palette.isEmpty())
             args << "-palette:s" << kept.Palette;
-        // Matroska would otherwise make the first subtitle a default track, shown on every play.
-        if (kept.Container == TContainer::Matroska)
-            args << "-default_mode"
-                 << "infer_no_subs";
     }
+    // Matroska would otherwise make the first subtitle a default track, shown on every play.
+    if (kept.Container == TContainer::Matroska)
+        args << "-default_mode"
+             << "infer_no_subs";
     return args;
 }

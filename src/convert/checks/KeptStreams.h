@@ -33,9 +33,14 @@ struct TKeptStreams {
     QString Palette;                      // FFmpeg's "rrggbb,..." colours; empty: FFmpeg's own
     TContainer Container = TContainer::Other;
     bool CopyAudio = false; // the profile copies the sound: LPCM, which no container takes, goes to FLAC
+    // The subtitles' packets are copied as the disc has them (Matroska only: the file is mended after for
+    // the codec data a copy lacks), rather than decoded and written again.
+    bool CopySubtitles = false;
+    QString FrameSize; // the frame the sub-pictures lie on, "720x576"
 };
 
 // The encoder's arguments that keep them: a -map of each stream by its id, the subtitles' and the copied
-// LPCM's codecs, each track's language and which tracks are the default ones. Given after the profile's
-// arguments, so that a stream's own codec wins over the profile's.
+// LPCM's codecs, each track's language and which tracks are the default ones; in Matroska each subtitle
+// track is named with its mark (MatroskaSubtitles.h). Given after the profile's arguments, so that a
+// stream's own codec wins over the profile's.
 QStringList KeptStreamArguments(const TKeptStreams& kept);

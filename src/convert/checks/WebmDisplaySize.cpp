@@ -1,5 +1,7 @@
 #include "WebmDisplaySize.h"
 
+#include "convert/checks/EbmlElements.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QStringList>
@@ -7,74 +9,12 @@
 #include <cmath>
 #include <numeric>
 
+using namespace Ebml;
+
 namespace {
 
-constexpr quint32 kEbml = 0x1A45DFA3, kSegment = 0x18538067, kTracks = 0x1654AE6B, kTrackEntry = 0xAE,
-                  kVideo = 0xE0, kDisplayWidth = 0x54B0, kDisplayHeight = 0x54BA;
 // FFmpeg writes the tracks ahead of the first cluster, within the file's first few kilobytes.
 constexpr qint64 kHeadBytes = 1 << 20;
-
-struct TElement {
-    quint32 Id = 0;
-    qint64 Data = 0, Size = 0; // where its data begins and how long it is (cut at the bytes read)
-};
-
-// The element whose header is at pos, within [pos, end); false past the end or on a header that is no
-// element's.
-bool ElementAt(const QByteArray& bytes, qint64 pos, qint64 end, TElement& e) {
-    const auto* b = reinterpret_cast<const uchar*>(bytes.constData());
-    const auto length = [&](qint64 at, int most) {
-        int n = 1;
-        while (n <= most && !(b[at] & (0x80 >> (n - 1))))
-            ++n;
-        return n;
-    };
-    if (pos >= end)
-        return false;
-    const int idLength = length(pos, 4);
-    if (idLength > 4 || pos + idLength >= end)
-        return false;
-    quint32 id = 0;
-    for (int i = 0; i < idLength; ++i)
-        id = id << 8 | b[pos + i];
-    const qint64 at = pos + idLength;
-    const int sizeLength = length(at, 8);
-    if (sizeLength > 8 || at + sizeLength > end)
-        return false;
-    quint64 size = b[at] & (0xffu >> sizeLength);
-    bool unknown = size == (0xffu >> sizeLength);
-    for (int i = 1; i < sizeLength; ++i) {
-        size = size << 8 | b[at + i];
-        unknown = unknown && b[at + i] == 0xff;
-    }
-    e.Id = id;
-    e.Data = at + sizeLength;
-    e.Size = unknown ? end - e.Data : qint64(std::min<quint64>(size, quint64(end - e.Data)));
-    return true;
-}
-
-// The first element with the id among those that fill [from, end).
-bool Child(const QByteArray& bytes, qint64 from, qint64 end, quint32 id, TElement& found) {
-    TElement e;
-    for (qint64 pos = from; ElementAt(bytes, pos, end, e); pos = e.Data + e.Size)
-        if (e.Id == id) {
-            found = e;
-            return true;
-        }
-    return false;
-}
-
-quint64 UintOf(const QByteArray& bytes, const TElement& e) {
-    quint64 value = 0;
-    for (qint64 i = 0; i < e.Size; ++i)
-        value = value << 8 | uchar(bytes[e.Data + i]);
-    return value;
-}
-
-void PutUint(QByteArray& bytes, const TElement& e, quint64 value) {
-    for (qint64 i = e.Size - 1; i >= 0; --i, value >>= 8)
-        bytes[e.Data + i] = char(value & 0xff);
-}
 
 } // namespace
 

@@ -129,6 +129,9 @@ QStringList BuildDirectArguments(const TDirectArgsInput& in) {
     kept.Palette = palette;
     kept.Container = container;
     kept.CopyAudio = CopiesAudio(profile);
+    // A copied picture keeps the subtitles as the disc has them too.
+    kept.CopySubtitles = copyVideo && container == TContainer::Matroska;
+    kept.FrameSize = in.CanvasSize;
     // Matroska leaves the picture without the default flag once the other tracks set theirs.
     if (video && (!kept.Audio.empty() || !kept.Subtitles.empty()))
         args << "-disposition:v:0"
@@ -137,7 +140,7 @@ QStringList BuildDirectArguments(const TDirectArgsInput& in) {
     // The profile's size (-s) would be the subtitles' as well, and a sub-picture lower on the disc's frame
     // than the output is high fails their encoder: they keep the frame they lie on, which players fit to
     // the picture they show.
-    if (!kept.Subtitles.empty() && !in.CanvasSize.isEmpty())
+    if (!kept.Subtitles.empty() && !kept.CopySubtitles && !in.CanvasSize.isEmpty())
         args << "-s:s" << in.CanvasSize;
     args << ChapterMapArguments(in.Chapters, 1);
     if (cut > 0)

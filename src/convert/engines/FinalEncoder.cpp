@@ -2,6 +2,7 @@
 
 #include "tasks/AppContext.h"
 #include "convert/checks/KeptStreams.h"
+#include "convert/checks/MatroskaSubtitles.h"
 #include "convert/checks/StreamCheck.h"
 #include "convert/checks/WebmDisplaySize.h"
 #include "convert/encoders/EncoderReading.h"
@@ -13,6 +14,7 @@
 #include "convert/engines/RowJob.h"
 #include "convert/engines/TextTrackPart.h"
 #include "convert/media/MediaLibrary.h"
+#include "convert/stream/ProgramStreamPacks.h"
 
 #include <QFileInfo>
 #include <cerrno>
@@ -72,6 +74,8 @@ bool TFinalEncoder::Finish(const QString& encoder) {
         return false;
     }
     const QStringList& asked = CheckedArguments.isEmpty() ? FArguments : CheckedArguments;
+    if (ContainerOf(outputPath) == TContainer::Matroska && !MendSubtitleTracks())
+        return false;
     const bool whole = CheckStreamLengths(asked);
     if (FJob.Cancelled())
         return false;
@@ -114,6 +118,17 @@ void TFinalEncoder::MendDisplaySize(const QStringList& arguments) {
     if (at >= 0 && at + 1 < arguments.size() && AspectFraction(arguments[at + 1], num, den) &&
         !MendWebmDisplaySize(FPartial.Path(), num, den, error))
         FJob.AddNotes({FJob.Item.OutputName + ": its display shape is as FFmpeg rounded it (" + error + ")."});
+}
+
+// Matroska's subtitle tracks: a copied one is given its codec data, one with nothing in the range is taken
+// out (the lengths' check then says so, as for MP4, which leaves such a track out itself).
+bool TFinalEncoder::MendSubtitleTracks() {
+    TSubtitleMend mend;
+    QString error;
+    if (MendMatroskaSubtitles(FPartial.Path(), BlankSubPictureUnit(), mend, error))
+        return true;
+    FJob.Problem = "The output's subtitle tracks could not be completed: " + error + ".";
+    return false;
 }
 
 // Measures each stream the profile keeps: encoders exit with success when their writes fail or the disc is

@@ -40,6 +40,7 @@ public:
 private:
     bool CheckStreamLengths(const QStringList& arguments);
     void MendDisplaySize(const QStringList& arguments);
+    bool MendSubtitleTracks();
 
     TRowJob& FJob;
     TOwnedFile FPartial;

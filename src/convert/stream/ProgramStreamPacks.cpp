@@ -112,15 +112,20 @@ QByteArray VideoPayload(const unsigned char* packs, int count) {
     return payload;
 }
 
-QByteArray BlankSubPicturePack(const QByteArray& packHeader, int streamId, int64_t pts) {
-    static const unsigned char zeroClock[14] = {0x00, 0x00, 0x01, 0xba, 0x44, 0x00, 0x04,
-                                                0x00, 0x04, 0x01, 0x01, 0x89, 0xc3, 0xf8};
-    // The sub-picture unit: its size, where its control sequence starts, one line of each field run to
-    // the end in colour 0, then the one control sequence: colours, all transparent, the area 0..1 x 0..1,
-    // the fields' offsets, show at once, end.
+QByteArray BlankSubPictureUnit() {
+    // Its size, where its control sequence starts, one line of each field run to the end in colour 0,
+    // then the one control sequence: colours, all transparent, the area 0..1 x 0..1, the fields' offsets,
+    // show at once, end.
     static const unsigned char unit[32] = {0x00, 32,   0x00, 8,    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
                                            8,    0x03, 0x00, 0x00, 0x04, 0x00, 0x00, 0x05, 0x00, 0x00, 0x01,
                                            0x00, 0x00, 0x01, 0x06, 0x00, 0x04, 0x00, 0x06, 0x01, 0xff};
+    return QByteArray(reinterpret_cast<const char*>(unit), sizeof unit);
+}
+
+QByteArray BlankSubPicturePack(const QByteArray& packHeader, int streamId, int64_t pts) {
+    static const unsigned char zeroClock[14] = {0x00, 0x00, 0x01, 0xba, 0x44, 0x00, 0x04,
+                                                0x00, 0x04, 0x01, 0x01, 0x89, 0xc3, 0xf8};
+    const QByteArray unit = BlankSubPictureUnit();
     QByteArray pack;
     const auto put = [&pack](std::initializer_list<int> bytes) {
         for (int b : bytes)
@@ -130,10 +135,10 @@ QByteArray BlankSubPicturePack(const QByteArray& packHeader, int streamId, int64
     pack.append(copy ? packHeader : QByteArray(reinterpret_cast<const char*>(zeroClock), 14));
     pack[13] = char(pack[13] & 0xf8); // no stuffing bytes follow
     // Private stream 1: an MPEG-2 header with the PTS alone, the sub-stream number, the unit.
-    put({0x00, 0x00, 0x01, 0xbd, 0x00, 3 + 5 + 1 + int(sizeof unit), 0x81, 0x80, 0x05});
+    put({0x00, 0x00, 0x01, 0xbd, 0x00, 3 + 5 + 1 + int(unit.size()), 0x81, 0x80, 0x05});
     put({int(0x21 | ((pts >> 29) & 0x0e)), int(pts >> 22), int(((pts >> 14) & 0xfe) | 1), int(pts >> 7),
          int(((pts << 1) & 0xfe) | 1), streamId});
-    pack.append(reinterpret_cast<const char*>(unit), sizeof unit);
+    pack.append(unit);
     const int padding = kPackBytes - int(pack.size()) - 6; // the rest of the pack is a padding packet
     put({0x00, 0x00, 0x01, 0xbe, padding >> 8, padding});
     pack.append(padding, char(0xff));

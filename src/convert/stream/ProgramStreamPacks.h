@@ -37,3 +37,5 @@ void PadVideoPackets(unsigned char* packs, int count);
 // pts: decoded, it shows nothing. packHeader is the 14-byte header to copy (its clock reference); another
 // size gives a header with a zero clock.
 QByteArray BlankSubPicturePack(const QByteArray& packHeader, int streamId, int64_t pts);
+// The sub-picture unit such a pack carries, as a copy of the stream would hold it.
+QByteArray BlankSubPictureUnit();
