@@ -104,6 +104,7 @@ bool TTwoStageCommands::OpenReader(TDvdStreamReader& reader, const TTaskNode& it
     const TDiscView* view = FRun.View ? FRun.View : planView.get();
     if (view && !view->IsValid())
         return false; // stage one reports the disc's problem
+    reader.ShareOpening(FOpening);
     return OpenRowStream(reader, view ? view->Path() : disc, item);
 }
 
@@ -175,6 +176,7 @@ QStringList TTwoStageCommands::Notes(const TTaskNode& item) const {
 QString TTwoStageCommands::FieldFilter(const TTaskNode& item, QStringList& profile) const {
     TDvdStreamReader reader;
     QString problem;
+    reader.ShareOpening(FOpening);
     if (!FRun.OpenStream(reader, item, problem)) {
         profile = WithFieldFilter(profile, {});
         return "the picture could not be looked at, so it is not deinterlaced (" + problem + ")";

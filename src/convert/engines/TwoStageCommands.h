@@ -4,9 +4,11 @@
 #include <QStringList>
 
 #include "convert/checks/KeptStreams.h"
+#include "convert/stream/DvdStreamReader.h"
+
+#include <memory>
 
 struct TTaskNode;
-class TDvdStreamReader;
 class TRunServices;
 
 // The command lines of the two-stage engine for a row: stage one (MEncoder, the disc to the work file) and
@@ -14,7 +16,11 @@ class TRunServices;
 // row's sound (chapter marks, the audio's language) and the field treatment the pictures call for.
 class TTwoStageCommands {
 public:
-    TTwoStageCommands(const TRunServices& run, const QString& workFile) : FRun(run), FWorkFile(workFile) {}
+    // opening: the row's first packs, shared by the readers that look at the disc for the commands (each
+    // would read them again).
+    TTwoStageCommands(const TRunServices& run, const QString& workFile,
+                      std::shared_ptr<TDvdStreamReader::TOpeningPacks> opening = {})
+        : FRun(run), FWorkFile(workFile), FOpening(std::move(opening)) {}
 
     QStringList StageOneArguments(const TTaskNode& item, const QString& stageOneText) const;
     // notes (when given) receives what the profile's automatic deinterlacing chose.
@@ -43,4 +49,5 @@ private:
 
     const TRunServices& FRun;
     QString FWorkFile;
+    std::shared_ptr<TDvdStreamReader::TOpeningPacks> FOpening;
 };

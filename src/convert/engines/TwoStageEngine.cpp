@@ -37,7 +37,7 @@ QString TTwoStageEngine::CurrentWorkFile() const {
 }
 
 TTwoStageCommands TTwoStageEngine::Commands() const {
-    return TTwoStageCommands(FRun, CurrentWorkFile());
+    return TTwoStageCommands(FRun, CurrentWorkFile(), FOpening);
 }
 
 // The work file of overlapped stages is a named pipe; where none can be made (a filesystem without them)
@@ -75,6 +75,7 @@ TRowOutcome TTwoStageEngine::Convert(TRowJob& job) {
     const TTaskNode& item = job.Item;
     QString& problem = job.Problem;
     const double seconds = ListedSeconds(item);
+    FOpening = std::make_shared<TDvdStreamReader::TOpeningPacks>();
     const TTwoStageCommands commands = Commands();
     job.AddNotes(commands.Notes(item));
     problem = SpaceProblem(
@@ -88,6 +89,7 @@ TRowOutcome TTwoStageEngine::Convert(TRowJob& job) {
     // spread over it here. A drive found not to answer is not handed to it either.
     {
         TDvdStreamReader reader;
+        reader.ShareOpening(FOpening);
         const bool opened = FRun.OpenStream(reader, item, problem);
         if (!opened && (reader.Encrypted() || reader.DiscHung()))
             return TRowOutcome::Failed;

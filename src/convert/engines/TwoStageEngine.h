@@ -45,4 +45,7 @@ private:
     TRunServices& FRun;
     TOwnedFile FWorkFile;
     bool FOverlap = false; // this run's work file is a named pipe
+    // The row's first packs, read once for all the looks the program takes at the row (MEncoder reads the
+    // disc itself).
+    std::shared_ptr<TDvdStreamReader::TOpeningPacks> FOpening;
 };
