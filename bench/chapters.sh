@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Every chapter of a title as rows of their own against the whole title as one row, with the default engine
-# and profile: the chapters hold the title's pictures once between them, so their CPU should be the title's.
-# Runs are interleaved; prints the medians of wall and CPU (user + system, the whole process tree) seconds
-# and the ratios chapters / title.
+# and profile, and against one FFmpeg pass over the title (the floor: the direct engine's one-pass command
+# reading the title's VOB): the chapters hold the title's pictures once between them, so their CPU should be
+# the title's. Runs are interleaved; prints the medians of wall and CPU (user + system, the whole process
+# tree) seconds and the ratios chapters / title and chapters / floor (the median of each run's pair).
 #
 #   bench/chapters.sh [BUILD_DIR] [RUNS] [SECONDS]
 #
@@ -26,19 +27,27 @@ common=(--output "$work/out" --work-dir "$work/out" --overwrite overwrite --pref
 
 # shellcheck source=bench/timed.sh
 source bench/timed.sh
+# The floor: the one-pass command of the title without its chapter marks (a data: input a word split cannot
+# carry), reading the VOB instead of the stream.
+read -r -a dargs < <("$cli" convert "$disc" --title 1 --pieces 1 --no-chapters --dry-run "${common[@]}" |
+  grep -v "^#" | tail -1)
+floor_arguments "$disc/VIDEO_TS/VTS_01_1.VOB" "$work/floor.mp4" "${dargs[@]:1}"
 for ((r = 1; r <= runs; r++)); do
   timed title "$cli" convert "$disc" --title 1 "${common[@]}"
   rm -f "$work/out/"*
   timed chapters "$cli" convert "$disc" "${rows[@]}" "${common[@]}"
   rm -f "$work/out/"*
+  timed floor ffmpeg -y "${floor[@]}"
 done
 declare -A wall cpu
-for way in title chapters; do
+for way in title chapters floor; do
   wall[$way]=$(awk '{print $1}' "$work/$way.times" | median)
   cpu[$way]=$(awk '{print $2}' "$work/$way.times" | median)
 done
 echo "$count chapter rows against the title as one row, $runs runs, default engine and profile"
 printf '%-10s %8s %8s\n' way "wall s" "CPU s"
-for way in title chapters; do printf '%-10s %8.1f %8.1f\n' "$way" "${wall[$way]}" "${cpu[$way]}"; done
-awk -v a="${cpu[chapters]}" -v b="${cpu[title]}" -v c="${wall[chapters]}" -v d="${wall[title]}" \
-  'BEGIN { printf "chapters / title: CPU %.3fx, wall %.3fx\n", a / b, c / d }'
+for way in title chapters floor; do printf '%-10s %8.1f %8.1f\n' "$way" "${wall[$way]}" "${cpu[$way]}"; done
+paired() { paste -d' ' "$work/$1.times" "$work/$2.times" | awk -v f="$3" '{print $f / $(f + 2)}' | median; }
+echo "chapters / title: CPU $(paired chapters title 2)x, wall $(paired chapters title 1)x"
+echo "chapters / floor: CPU $(paired chapters floor 2)x, wall $(paired chapters floor 1)x"
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -224,6 +224,21 @@ def reads_once(cli, image, tmp):
         # The pieces' own looks at the disc (where each begins, its pictures' fields) cost a little more.
         check(read.get('2', 0) <= 1.15 * read.get('1', 0),
               'read once: %d bytes in pieces, %d in one pass' % (read.get('2', 0), read.get('1', 0)))
+        # MEncoder reads the disc itself, twice (its opening look, then stage one); the program's own looks at
+        # the row (its scrambling, its fields, its chapters) share the row's first packs.
+        out = os.path.join(tmp, 'out-once-two')
+        os.makedirs(out)
+        before = int(dict(line.split() for line in open(layer.stats))['bytes_read'])
+        run = subprocess.run([cli, 'convert', layer.disc, '--profile', 'H.264 AAC (MKV)', '--output', out,
+                              '--work-dir', out, '--overwrite', 'overwrite', '--engine', 'two-stage'],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=300)
+        two = int(dict(line.split() for line in open(layer.stats))['bytes_read']) - before
+        check(run.returncode == 0, 'read once, two stages: exit %d: %s' % (run.returncode, run.stderr[-2000:]))
+        print('read once: %d bytes in one pass, %d in pieces, %d in two stages' % (read.get('1', 0),
+                                                                                read.get('2', 0), two))
+        # On this 24 s disc: 1.30x one pass (each look reading the opening for itself: 1.74x).
+        check(two <= 1.4 * read.get('1', 0),
+              'read once: %d bytes in two stages, %d in one pass' % (two, read.get('1', 0)))
     finally:
         layer.close()
 
