@@ -10,7 +10,8 @@ converted without choosing an engine, and the frame numbers the pictures of the 
 (tests/tools/av-sync.py reads them) must run from the chapter's first picture to its last, one after the
 other. The discs' chapters begin a fraction of a second off the whole seconds the rows show, so a range cut at
 those seconds shows pictures of the neighbouring chapters. A trimmed range keeps its times to the picture; a
-copied picture ("Keep Original") of a chapter begins and ends with the chapter as well.
+copied picture ("Keep Original") of a chapter begins and ends with the chapter as well, and so does an AVI
+file, its pictures with their sound.
 """
 import json
 import os
@@ -61,6 +62,12 @@ def pictures(path, standard):
     return [frame for _, frame in json.loads(out)['video']]
 
 
+def beeps(path, standard):
+    out = subprocess.run(['/usr/bin/python3', os.path.join(HERE, 'av-sync.py'), path, '--standard', standard],
+                         stdout=subprocess.PIPE, check=True).stdout
+    return json.loads(out)['beeps']
+
+
 def convert(cli, disc, out, args):
     os.makedirs(out)
     run = subprocess.run([cli, 'convert', disc, '--output', out, '--overwrite', 'overwrite'] + args,
@@ -109,6 +116,19 @@ def main():
             out = convert(cli, disc, os.path.join(tmp, '%s-copy' % standard),
                           ['--chapter', '1:2', '--profile', 'Keep Original (MKV)'])
             expect_run('%s chapter 2 copied' % standard, out and pictures(out, standard), starts[1], ends[1] - 1)
+            # AVI keeps each picture's place rather than its time: each picture stays in its place and with
+            # its sound (FFmpeg would move the pictures after the first a place later, behind the sound
+            # encoder's delay). The MP3's own delay, which AVI cannot tell, leaves the sound up to a picture
+            # later than on the disc, never earlier.
+            out = convert(cli, disc, os.path.join(tmp, '%s-avi' % standard),
+                          ['--chapter', '1:2', '--profile', 'AVI - MPEG-4 Xvid', '--pieces', '1'])
+            expect_run('%s chapter 2 in AVI' % standard, out and pictures(out, standard), starts[1], ends[1] - 1)
+            if out:
+                on_disc = {b['second']: b['error_frames'] for b in beeps(os.path.join(disc, 'VIDEO_TS',
+                                                                                   'VTS_01_1.VOB'), standard)}
+                later = [round(b['error_frames'] - on_disc[b['second']], 3) for b in beeps(out, standard)]
+                check(later and all(d in (0, 1) for d in later),
+                      '%s chapter 2 in AVI: its beeps lie %s pictures off the disc\'s' % (standard, later))
             # A trimmed range is cut at its times: from the picture shown at 5 s to the last before 9 s.
             out = convert(cli, disc, os.path.join(tmp, '%s-trim' % standard),
                           ['--title', '1', '--start', '00:00:05', '--end', '00:00:09', '--profile', 'H.264 AAC (MKV)'])

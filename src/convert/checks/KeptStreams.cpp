@@ -31,6 +31,8 @@ TContainer ContainerOf(const QString& outputPath) {
         return TContainer::Mp4;
     if (ext == "mp3")
         return TContainer::Mp3;
+    if (ext == "avi")
+        return TContainer::Avi;
     return TContainer::Other;
 }
 

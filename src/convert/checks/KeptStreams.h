@@ -7,7 +7,7 @@
 #include <vector>
 
 // The output's container, told by the output file's extension.
-enum class TContainer { Matroska, WebM, Mp4, Mp3, Other };
+enum class TContainer { Matroska, WebM, Mp4, Mp3, Avi, Other };
 TContainer ContainerOf(const QString& outputPath);
 // The language code a container's track is given: MP4 takes the ISO 639-2 terminology codes ("deu"),
 // Matroska and WebM keep the bibliographic ones the disc's codes become ("ger").

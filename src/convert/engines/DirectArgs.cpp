@@ -119,8 +119,15 @@ QStringList BuildDirectArguments(const TDirectArgsInput& in) {
     // A container that keeps no time for its sound plays it on without a break: a gap in the stream (a part
     // of the disc that could not be read) is filled with silence, so the sound after it stays with its picture.
     const TContainer container = ContainerOf(in.OutputPath);
-    if (audio && !CopiesAudio(profile) && (container == TContainer::Mp3 || container == TContainer::Other))
+    if (audio && !CopiesAudio(profile) &&
+        (container == TContainer::Mp3 || container == TContainer::Avi || container == TContainer::Other))
         profile = WithAudioFilter(profile, "aresample=async=1:min_hard_comp=0.02");
+    // An AVI file keeps no times, only each picture's place: FFmpeg would move every stream later by the
+    // sound encoder's delay (MP3's 23 ms of priming, stamped before 0), which puts the pictures after the
+    // first one place later, 40 ms behind their sound. The pictures keep their places from 0 instead.
+    if (video && container == TContainer::Avi)
+        profile << "-avoid_negative_ts"
+                << "disabled";
     args << profile;
     TKeptStreams kept;
     if (audio)
