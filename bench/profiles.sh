@@ -3,8 +3,8 @@
 # engine, its default pieces) against one FFmpeg pass of the direct engine's own command line from the VOB
 # (the floor) and HandBrakeCLI at the same codecs and bit rates, on a generated one-title PAL disc. Runs are
 # interleaved; prints for each profile the medians of CPU seconds (user + system of the whole process tree,
-# firm on a busy machine) and wall seconds, the CPU ratios to the floor and to HandBrakeCLI, and each
-# output's SSIM against the disc's pictures.
+# firm on a busy machine), the CPU ratios to the floor and to HandBrakeCLI, the wall-time ratio to
+# HandBrakeCLI, and each output's SSIM against the disc's pictures.
 #
 #   bench/profiles.sh [BUILD_DIR] [RUNS] [SECONDS]
 #
@@ -38,9 +38,11 @@ profiles=(
 )
 
 paired() { paste -d' ' "$work/$1.times" "$work/$2.times" | awk '{print $2 / $4}' | median; }
+paired_wall() { paste -d' ' "$work/$1.times" "$work/$2.times" | awk '{print $1 / $3}' | median; }
 
 echo "disc: ${secs} s PAL  runs: $runs (interleaved)  cores: $(nproc)"
-printf '%-26s %8s %8s %8s %9s %8s %9s %9s %9s\n' profile cpu-s floor-s hb-s cpu/floor cpu/hb ssim ssim-fl ssim-hb
+printf '%-26s %8s %8s %8s %9s %8s %8s %9s %9s %9s\n' profile cpu-s floor-s hb-s cpu/floor cpu/hb wall/hb ssim ssim-fl \
+  ssim-hb
 for entry in "${profiles[@]}"; do
   IFS='|' read -r profile ext hb <<<"$entry"
   tag=$(echo "$profile" | tr -cd 'A-Za-z0-9')
@@ -59,8 +61,9 @@ for entry in "${profiles[@]}"; do
   c=$(cut -d' ' -f2 "$work/$tag-default.times" | median)
   cf=$(cut -d' ' -f2 "$work/$tag-floor.times" | median)
   ch=$(cut -d' ' -f2 "$work/$tag-hb.times" | median)
-  printf '%-26s %8.2f %8.2f %8.2f %9.3f %8.3f %9s %9s %9s\n' "$profile" "$c" "$cf" "$ch" \
+  printf '%-26s %8.2f %8.2f %8.2f %9.3f %8.3f %8.3f %9s %9s %9s\n' "$profile" "$c" "$cf" "$ch" \
     "$(paired "$tag-default" "$tag-floor")" "$(paired "$tag-default" "$tag-hb")" \
+    "$(paired_wall "$tag-default" "$tag-hb")" \
     "$(ssim "$work/$tag/bench-Title01.$ext" "$vob")" "$(ssim "$work/$tag/floor.$ext" "$vob")" \
     "$(ssim "$work/$tag/hb.$ext" "$vob")"
 done

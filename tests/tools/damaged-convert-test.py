@@ -97,9 +97,10 @@ class Layer:
         os.makedirs(mount, exist_ok=True)
         self.mount = mount
         self.stats = mount + '.stats'
+        self.log = mount + '.log'
         self.process = subprocess.Popen(['/usr/bin/python3', os.path.join(HERE, 'damaged-disc-fs.py'), image, mount,
                                          '--bad', bad, '--stats', self.stats, '--read-delay', str(read_delay),
-                                         '--delay', str(delay)])
+                                         '--delay', str(delay), '--log', self.log])
         deadline = time.time() + 15
         while not os.path.exists(self.stats) and self.process.poll() is None and time.time() < deadline:
             time.sleep(0.05)
@@ -200,7 +201,22 @@ def nothing_reads(cli, image, base, sectors, tmp):
         layer.close()
 
 
-def reads_once(cli, image, tmp):
+def sectors_read_again(log, skip_lines, first, last):
+    """The sectors from first to last that the reads logged after the first skip_lines lines read more than once."""
+    seen, again = set(), set()
+    with open(log) as f:
+        for line in f.readlines()[skip_lines:]:
+            offset, size = map(int, line.split())
+            for sector in range(max(first, offset // SECTOR), min(last + 1, (offset + size - 1) // SECTOR + 1)):
+                (again if sector in seen else seen).add(sector)
+    return sorted(again)
+
+
+def log_lines(log):
+    return sum(1 for _ in open(log)) if os.path.exists(log) else 0
+
+
+def reads_once(cli, image, vob_first, vob_bytes, tmp):
     """A row in pieces reads the disc once, as one pass does: each piece its own part, and the sound gathered from
     the pieces' reads rather than read again; the output's sound still lies with its pictures."""
     layer = Layer(image, os.path.join(tmp, 'mnt-once'), '')
@@ -210,10 +226,16 @@ def reads_once(cli, image, tmp):
             out = os.path.join(tmp, 'out-once-' + pieces)
             os.makedirs(out)
             before = int(dict(line.split() for line in open(layer.stats))['bytes_read'])
+            lines = log_lines(layer.log)
             run = subprocess.run([cli, 'convert', layer.disc, '--profile', 'H.264 AAC (MKV)', '--output', out,
                                   '--work-dir', out, '--overwrite', 'overwrite', '--pieces', pieces],
                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=300)
             read[pieces] = int(dict(line.split() for line in open(layer.stats))['bytes_read']) - before
+            if pieces == '1':
+                # Every sector of the title's video file once: the navigation pack that leads each VOBU too.
+                again = sectors_read_again(layer.log, lines, vob_first, vob_first + vob_bytes // SECTOR - 1)
+                check(not again, 'read once: %d sectors of the title read more than once in one pass, from %s'
+                      % (len(again), again[:5]))
             if not check(run.returncode == 0, 'read once, %s pieces: exit %d: %s' % (pieces, run.returncode,
                                                                                      run.stderr[-2000:])):
                 continue
@@ -221,7 +243,11 @@ def reads_once(cli, image, tmp):
             errors = [b['error_frames'] for b in r['beeps']]
             check(len(errors) == 24 and all(e is not None and -1 < e <= 0.001 for e in errors),
                   'read once, %s pieces: beeps %s' % (pieces, errors))
-        # The pieces' own looks at the disc (where each begins, its pictures' fields) cost a little more.
+        # The looks at the disc before the stream starts (its opening, its pictures' fields spread over it) are
+        # handed out from memory when the stream gets there: one pass reads the title's video file once, with
+        # the information files. The pieces' own looks (where each begins) cost a little more.
+        check(read.get('1', 0) <= 1.05 * vob_bytes,
+              'read once: %d bytes in one pass for a title of %d' % (read.get('1', 0), vob_bytes))
         check(read.get('2', 0) <= 1.15 * read.get('1', 0),
               'read once: %d bytes in pieces, %d in one pass' % (read.get('2', 0), read.get('1', 0)))
         # MEncoder reads the disc itself, twice (its opening look, then stage one); the program's own looks at
@@ -236,9 +262,8 @@ def reads_once(cli, image, tmp):
         check(run.returncode == 0, 'read once, two stages: exit %d: %s' % (run.returncode, run.stderr[-2000:]))
         print('read once: %d bytes in one pass, %d in pieces, %d in two stages' % (read.get('1', 0),
                                                                                 read.get('2', 0), two))
-        # On this 24 s disc: 1.30x one pass (each look reading the opening for itself: 1.74x).
-        check(two <= 1.4 * read.get('1', 0),
-              'read once: %d bytes in two stages, %d in one pass' % (two, read.get('1', 0)))
+        # On this 24 s disc: 1.95x the title (each look reading the opening for itself: 2.61x).
+        check(two <= 2.2 * vob_bytes, 'read once: %d bytes in two stages for a title of %d' % (two, vob_bytes))
     finally:
         layer.close()
 
@@ -378,7 +403,7 @@ def main():
             check(os.listdir(out) == [], 'a disc gone leaves %s' % os.listdir(out))
         finally:
             layer.close()
-        reads_once(cli, image, tmp)
+        reads_once(cli, image, base, os.path.getsize(vob), tmp)
         hung_drive(cli, image, base, stretches, program, tmp)
         nothing_reads(cli, image, base, os.path.getsize(vob) // SECTOR, tmp)
         stopped_in_a_hung_read(cli, image, base, stretches, tmp)

@@ -63,7 +63,7 @@ def parse_ranges(text):
 class DamagedDisc(fusepy.Operations):
     use_ns = True
 
-    def __init__(self, image, fixed, bad_file, delay, read_delay, stats, rate=0.0):
+    def __init__(self, image, fixed, bad_file, delay, read_delay, stats, rate=0.0, log=None):
         self.image = image
         self.name = os.path.basename(image)
         self.size = os.path.getsize(image)
@@ -73,6 +73,7 @@ class DamagedDisc(fusepy.Operations):
         self.delay = delay
         self.read_delay = read_delay
         self.stats = stats
+        self.log = log
         self.rate = rate * 1e6
         self.busy_until = 0.0  # when the "head" is free again, with --rate
         self.guard = threading.Lock()
@@ -192,6 +193,9 @@ class DamagedDisc(fusepy.Operations):
             self.reads += 1
             self.bytes += len(data)
             self.write_stats()
+            if self.log:
+                with open(self.log, 'a') as f:
+                    f.write('%d %d\n' % (offset, len(data)))
         return data
 
     def statfs(self, path):
@@ -210,6 +214,7 @@ def main():
     parser.add_argument('--read-delay', type=float, default=0.0, help='seconds before every read')
     parser.add_argument('--rate', type=float, default=0.0, help='MB per second at most, as a drive')
     parser.add_argument('--stats', help='file of the read counts')
+    parser.add_argument('--log', help='file that each read is added to: its offset and length in bytes')
     args = parser.parse_args()
     try:
         fixed = parse_ranges(args.bad)
@@ -221,7 +226,7 @@ def main():
         open(args.bad_file, 'a').close()
     ops = DamagedDisc(os.path.abspath(args.image), fixed,
                       args.bad_file and os.path.abspath(args.bad_file), args.delay, args.read_delay,
-                      args.stats and os.path.abspath(args.stats), args.rate)
+                      args.stats and os.path.abspath(args.stats), args.rate, args.log and os.path.abspath(args.log))
     fusepy.FUSE(ops, args.mountpoint, foreground=True, raw_fi=True, ro=True, direct_io=True,
                 fsname='damaged-disc')
 

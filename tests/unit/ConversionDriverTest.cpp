@@ -355,6 +355,9 @@ TEST_F(ConversionDriver, StopDuringStageTwoLeavesNoPartialFileAndTheOldOneIntact
     old.write("the user's good file");
     old.close();
     FrontEnd.Policy = TPreferences::Overwrite;
+    // Stage one reaches the item's 10 s, half the bar (the stand-in's 30 s would fill it, whenever its last
+    // figures arrive in a read of their own), and stage two is stopped on its way through the rest.
+    qputenv("FAKE_STAGE1_STEPS", "10");
     qputenv("FAKE_STAGE2", "slow");
     FrontEnd.OnPump = [&] {
         if (!RunsOf("stage2").isEmpty())

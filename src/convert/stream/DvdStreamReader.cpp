@@ -132,6 +132,7 @@ bool TDvdStreamReader::Open(const QString& discPath, int title, int angle, doubl
     FDamage.clear();
     FOffsetSeconds = 0;
     FScrambled = false;
+    FRunNavSector = UINT32_MAX;
     FAudioIds.clear();
     FSubtitleIds.clear();
     QString folder = discPath;
@@ -271,6 +272,18 @@ bool TDvdStreamReader::SpotCheckScrambling(int spots, int packsEach) {
     return !scrambled || FailScrambled();
 }
 
+bool TDvdStreamReader::CopyHeld(uint32_t sector, int count, unsigned char* into) const {
+    if (!FOpening)
+        return false;
+    const unsigned char* held = FOpening->Whole ? FOpening->At(FDiscPath, sector, count) : nullptr;
+    uint32_t left = 0, next = sector + 1;
+    if (!held && (held = FOpening->LookedAt(FDiscPath, sector, left, next)) && left < uint32_t(count))
+        held = nullptr;
+    if (held)
+        std::memcpy(into, held, size_t(count) * kSector);
+    return held != nullptr;
+}
+
 const unsigned char* TDvdStreamReader::LookAt(uint32_t first, int count, std::vector<unsigned char>& spare) {
     if (const unsigned char* kept = FOpening ? FOpening->At(FDiscPath, first, count) : nullptr)
         return kept;
@@ -369,10 +382,20 @@ bool TDvdStreamReader::ReadSpread(int spots, int packsEach,
     for (const TSectorSpan& spot : SpreadSpots(cells, spots, packsEach)) {
         const int count = int(spot.Last - spot.First + 1);
         // A spot that cannot be read (a damaged part of the disc) is left out of the look.
+        if (CopyHeld(spot.First, count, packs.data())) {
+            visit(packs.data(), count);
+            visited = true;
+            continue;
+        }
         if (!ReadBlocks(spot.First, count, packs.data()))
             continue;
         visit(packs.data(), count);
         visited = true;
+        // Kept for the stream, which hands it out when it gets there rather than read it again.
+        uint32_t left = 0, next = spot.First + 1;
+        if (FOpening && FOpening->Disc == FDiscPath && !FOpening->LookedAt(FDiscPath, spot.First, left, next))
+            FOpening->Looked.push_back({spot.First, std::vector<unsigned char>(packs.begin(),
+                                                                             packs.begin() + count * kSector)});
     }
     return visited;
 }
@@ -392,11 +415,13 @@ bool TDvdStreamReader::NextRun() {
             FCell = FCells.size();
             return false;
         }
-        if (!FReads.Read(FPack, 1, pack)) {
+        if (!CopyHeld(FPack, 1, pack) && !FReads.Read(FPack, 1, pack)) {
             if (!PassDamage(FPack, false))
                 return false;
             continue;
         }
+        std::memcpy(FRunNav.data(), pack, kSector);
+        FRunNavSector = FPack;
         uint32_t length = cell.Last - FPack + 1;
         uint32_t next = cell.Last + 1;
         const bool nav = IsNavPack(pack);
@@ -473,11 +498,17 @@ qint64 TDvdStreamReader::Read(char* data, qint64 maxBytes) {
                 return FError.isEmpty() ? 0 : -1;
         uint32_t count = std::min<uint32_t>(FRunLeft, uint32_t(std::max<qint64>(1, maxBytes / kSector)));
         // What was read as the stream opened is handed out as it was read, unless part of it was damaged.
+        // So are the stretches the looks at the range read whole; a read from the disc stops where one begins.
         const unsigned char* kept = nullptr;
+        uint32_t left = 0, next = FRunStart + count;
         if (FOpening && FOpening->Whole && (kept = FOpening->At(FDiscPath, FRunStart, 1)))
             count = std::min(count, FOpening->First + uint32_t(FOpening->Count) - FRunStart);
-        else if (FOpening && FRunStart >= FOpening->First + uint32_t(FOpening->Count))
-            FOpening.reset(); // passed: the memory goes once no reader of the row holds it
+        else if (FOpening && (kept = FOpening->LookedAt(FDiscPath, FRunStart, left, next)))
+            count = std::min(count, left);
+        else if (FRunStart == FRunNavSector)
+            kept = FRunNav.data(), count = 1; // the run's first pack, read as the run was found
+        else if (FOpening)
+            count = next - FRunStart;
         if (kept)
             std::memcpy(into, kept, size_t(count) * kSector);
         const bool read = kept || FReads.Read(FRunStart, int(count), into);

@@ -127,18 +127,41 @@ public:
     // (below 0 when pictures before the first one decoded are shown first). Call before reading.
     bool StartAtVobu(const TVobuStart& vobu);
     // The first packs of a range's first cell, which the reader looks at as it opens and then hands out:
-    // readers of one row that share them read them from the disc once.
+    // readers of one row that share them read them from the disc once. So are the stretches its looks
+    // spread over the range (ReadSpread) read, each whole, before the stream starts.
     struct TOpeningPacks {
         QString Disc;
         uint32_t First = 0;
         int Count = 0;
         bool Whole = false; // every one of them read (a damaged one is read again, as the stream meets it)
         std::vector<unsigned char> Packs;
+        struct TLooked {
+            uint32_t First = 0;
+            std::vector<unsigned char> Packs;
+            uint32_t End() const { return First + uint32_t(Packs.size() / kSectorBytes); }
+        };
+        std::vector<TLooked> Looked; // in the order they were read
         // The packs from sector on, when they hold it and count sectors after it, else nullptr.
         const unsigned char* At(const QString& disc, uint32_t sector, int count) const {
             const bool held = disc == Disc && sector >= First && uint64_t(sector - First) + uint64_t(count) <=
                                                                      uint64_t(Count);
             return held ? Packs.data() + size_t(sector - First) * kSectorBytes : nullptr;
+        }
+        // The looked stretch that holds sector (with how many of its packs follow it in left), else nullptr;
+        // next becomes the first sector after sector where a looked stretch begins (unchanged when none does
+        // before it).
+        const unsigned char* LookedAt(const QString& disc, uint32_t sector, uint32_t& left, uint32_t& next) const {
+            if (disc != Disc)
+                return nullptr;
+            for (const TLooked& looked : Looked) {
+                if (sector >= looked.First && sector < looked.End()) {
+                    left = looked.End() - sector;
+                    return looked.Packs.data() + size_t(sector - looked.First) * kSectorBytes;
+                }
+                if (looked.First > sector && looked.First < next)
+                    next = looked.First;
+            }
+            return nullptr;
         }
     };
     void ShareOpening(std::shared_ptr<TOpeningPacks> opening) { FOpening = std::move(opening); }
@@ -195,6 +218,9 @@ private:
     size_t FCell = 0;
     uint32_t FPack = 0;                   // the next sector to visit in the current cell
     uint32_t FRunStart = 0, FRunLeft = 0; // sectors due to be passed on
+    // The navigation pack the run begins with, as NextRun read it: handed out from here.
+    std::vector<unsigned char> FRunNav = std::vector<unsigned char>(kSectorBytes);
+    uint32_t FRunNavSector = UINT32_MAX;
     double FOffsetSeconds = 0;
     double FIntoCellSeconds = 0; // the range's start after its first cell's
     double FStartSeconds = 0;
@@ -207,6 +233,9 @@ private:
     // The packs of count sectors from first, from the opening packs when they hold them, else read into
     // spare; nullptr when neither.
     const unsigned char* LookAt(uint32_t first, int count, std::vector<unsigned char>& spare);
+    // Copies count packs from sector on from what the row's readers have read already (the opening, the
+    // looked stretches); false when they do not hold them all.
+    bool CopyHeld(uint32_t sector, int count, unsigned char* into) const;
     std::function<void(const unsigned char*, int)> FTap;
     uint32_t FTapFrom = 0;
     bool FTapping = false;
