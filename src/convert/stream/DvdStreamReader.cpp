@@ -288,7 +288,11 @@ const unsigned char* TDvdStreamReader::LookAt(uint32_t first, int count, std::ve
     if (const unsigned char* kept = FOpening ? FOpening->At(FDiscPath, first, count) : nullptr)
         return kept;
     spare.resize(size_t(count) * kSector);
-    FReads.ReadSparing(first, count, spare.data());
+    if (CopyHeld(first, count, spare.data()))
+        return spare.data();
+    // Read whole, it is kept for the stream as a look spread over the range is (a piece's start).
+    if (FReads.ReadSparing(first, count, spare.data()) && FOpening && FOpening->Disc == FDiscPath)
+        FOpening->Looked.push_back({first, spare});
     return spare.data();
 }
 
