@@ -245,10 +245,11 @@ def reads_once(cli, image, vob_first, vob_bytes, tmp):
                   'read once, %s pieces: beeps %s' % (pieces, errors))
         # The looks at the disc before the stream starts (its opening, its pictures' fields spread over it) are
         # handed out from memory when the stream gets there: one pass reads the title's video file once, with
-        # the information files. The pieces' own looks (where each begins) cost a little more.
+        # the information files. The pieces' own looks (where each begins) cost a little more: 1.074x on this
+        # disc, where each piece reading its first stretch again made it 1.14x.
         check(read.get('1', 0) <= 1.05 * vob_bytes,
               'read once: %d bytes in one pass for a title of %d' % (read.get('1', 0), vob_bytes))
-        check(read.get('2', 0) <= 1.15 * read.get('1', 0),
+        check(read.get('2', 0) <= 1.10 * read.get('1', 0),
               'read once: %d bytes in pieces, %d in one pass' % (read.get('2', 0), read.get('1', 0)))
         # MEncoder reads the disc itself, twice (its opening look, then stage one); the program's own looks at
         # the row (its scrambling, its fields, its chapters) share the row's first packs.
