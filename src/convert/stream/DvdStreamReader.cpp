@@ -273,26 +273,25 @@ bool TDvdStreamReader::SpotCheckScrambling(int spots, int packsEach) {
 }
 
 bool TDvdStreamReader::CopyHeld(uint32_t sector, int count, unsigned char* into) const {
-    if (!FOpening)
-        return false;
-    const unsigned char* held = FOpening->Whole ? FOpening->At(FDiscPath, sector, count) : nullptr;
     uint32_t left = 0, next = sector + 1;
-    if (!held && (held = FOpening->LookedAt(FDiscPath, sector, left, next)) && left < uint32_t(count))
-        held = nullptr;
-    if (held)
-        std::memcpy(into, held, size_t(count) * kSector);
-    return held != nullptr;
+    const unsigned char* held = FOpening ? FOpening->HeldAt(FDiscPath, sector, left, next) : nullptr;
+    if (!held || left < uint32_t(count))
+        return false;
+    std::memcpy(into, held, size_t(count) * kSector);
+    return true;
+}
+
+void TDvdStreamReader::KeepLooked(uint32_t first, const unsigned char* packs, int count) const {
+    if (FOpening && FOpening->Disc == FDiscPath)
+        FOpening->Looked.push_back({first, std::vector<unsigned char>(packs, packs + size_t(count) * kSector)});
 }
 
 const unsigned char* TDvdStreamReader::LookAt(uint32_t first, int count, std::vector<unsigned char>& spare) {
     if (const unsigned char* kept = FOpening ? FOpening->At(FDiscPath, first, count) : nullptr)
         return kept;
     spare.resize(size_t(count) * kSector);
-    if (CopyHeld(first, count, spare.data()))
-        return spare.data();
-    // Read whole, it is kept for the stream as a look spread over the range is (a piece's start).
-    if (FReads.ReadSparing(first, count, spare.data()) && FOpening && FOpening->Disc == FDiscPath)
-        FOpening->Looked.push_back({first, spare});
+    if (!CopyHeld(first, count, spare.data()) && FReads.ReadSparing(first, count, spare.data()))
+        KeepLooked(first, spare.data(), count); // a piece's start, as the looks spread over the range
     return spare.data();
 }
 
@@ -386,20 +385,13 @@ bool TDvdStreamReader::ReadSpread(int spots, int packsEach,
     for (const TSectorSpan& spot : SpreadSpots(cells, spots, packsEach)) {
         const int count = int(spot.Last - spot.First + 1);
         // A spot that cannot be read (a damaged part of the disc) is left out of the look.
-        if (CopyHeld(spot.First, count, packs.data())) {
-            visit(packs.data(), count);
-            visited = true;
-            continue;
-        }
-        if (!ReadBlocks(spot.First, count, packs.data()))
+        const bool held = CopyHeld(spot.First, count, packs.data());
+        if (!held && !ReadBlocks(spot.First, count, packs.data()))
             continue;
         visit(packs.data(), count);
         visited = true;
-        // Kept for the stream, which hands it out when it gets there rather than read it again.
-        uint32_t left = 0, next = spot.First + 1;
-        if (FOpening && FOpening->Disc == FDiscPath && !FOpening->LookedAt(FDiscPath, spot.First, left, next))
-            FOpening->Looked.push_back({spot.First, std::vector<unsigned char>(packs.begin(),
-                                                                             packs.begin() + count * kSector)});
+        if (!held)
+            KeepLooked(spot.First, packs.data(), count);
     }
     return visited;
 }
@@ -505,9 +497,7 @@ qint64 TDvdStreamReader::Read(char* data, qint64 maxBytes) {
         // So are the stretches the looks at the range read whole; a read from the disc stops where one begins.
         const unsigned char* kept = nullptr;
         uint32_t left = 0, next = FRunStart + count;
-        if (FOpening && FOpening->Whole && (kept = FOpening->At(FDiscPath, FRunStart, 1)))
-            count = std::min(count, FOpening->First + uint32_t(FOpening->Count) - FRunStart);
-        else if (FOpening && (kept = FOpening->LookedAt(FDiscPath, FRunStart, left, next)))
+        if (FOpening && (kept = FOpening->HeldAt(FDiscPath, FRunStart, left, next)))
             count = std::min(count, left);
         else if (FRunStart == FRunNavSector)
             kept = FRunNav.data(), count = 1; // the run's first pack, read as the run was found

@@ -147,20 +147,26 @@ public:
                                                                      uint64_t(Count);
             return held ? Packs.data() + size_t(sector - First) * kSectorBytes : nullptr;
         }
-        // The looked stretch that holds sector (with how many of its packs follow it in left), else nullptr;
-        // next becomes the first sector after sector where a looked stretch begins (unchanged when none does
-        // before it).
-        const unsigned char* LookedAt(const QString& disc, uint32_t sector, uint32_t& left, uint32_t& next) const {
+        // The packs held from sector on (the opening when it was read whole, or a looked stretch), with how
+        // many of them follow it in left; else nullptr, and next becomes the first sector after sector where
+        // held packs begin (unchanged when none do before it).
+        const unsigned char* HeldAt(const QString& disc, uint32_t sector, uint32_t& left, uint32_t& next) const {
             if (disc != Disc)
                 return nullptr;
-            for (const TLooked& looked : Looked) {
-                if (sector >= looked.First && sector < looked.End()) {
-                    left = looked.End() - sector;
-                    return looked.Packs.data() + size_t(sector - looked.First) * kSectorBytes;
+            const auto holds = [&](uint32_t first, uint32_t end) {
+                if (sector >= first && sector < end) {
+                    left = end - sector;
+                    return true;
                 }
-                if (looked.First > sector && looked.First < next)
-                    next = looked.First;
-            }
+                if (first > sector && first < next)
+                    next = first;
+                return false;
+            };
+            if (Whole && holds(First, First + uint32_t(Count)))
+                return Packs.data() + size_t(sector - First) * kSectorBytes;
+            for (const TLooked& looked : Looked)
+                if (holds(looked.First, looked.End()))
+                    return looked.Packs.data() + size_t(sector - looked.First) * kSectorBytes;
             return nullptr;
         }
     };
@@ -236,6 +242,9 @@ private:
     // Copies count packs from sector on from what the row's readers have read already (the opening, the
     // looked stretches); false when they do not hold them all.
     bool CopyHeld(uint32_t sector, int count, unsigned char* into) const;
+    // Keeps count packs read whole from first on for the stream, which hands them out when it gets there
+    // rather than read them again.
+    void KeepLooked(uint32_t first, const unsigned char* packs, int count) const;
     std::function<void(const unsigned char*, int)> FTap;
     uint32_t FTapFrom = 0;
     bool FTapping = false;
