@@ -119,8 +119,7 @@ QByteArray VobSubCodecData(const QString& frameSize, const QString& palette) {
     return data;
 }
 
-bool MendMatroskaSubtitles(const QString& path, const QByteArray& blankUnit, TSubtitleMend& mend, QString& error) {
-    mend = {};
+bool MendMatroskaSubtitles(const QString& path, const QByteArray& blankUnit, QString& error) {
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite))
         return Fail(error, path, file.errorString());
@@ -178,6 +177,7 @@ bool MendMatroskaSubtitles(const QString& path, const QByteArray& blankUnit, TSu
         LookAtBlocks(clusterBytes, cluster, byNumber, blankUnit);
 
     std::vector<quint64> goneUids;
+    bool blanksTaken = false;
     for (TMarkedTrack& track : marked) {
         // Nothing but the blank the stream opened with: FFmpeg's length of a track runs to its last packet's
         // end, and a copied packet has no length of its own.
@@ -185,12 +185,11 @@ bool MendMatroskaSubtitles(const QString& path, const QByteArray& blankUnit, TSu
             !clusterBytes.isEmpty() && !track.PictureSeen && track.LengthMs >= 0 && track.LengthMs <= track.LastBlankMs;
         for (const TElement& blank : track.Blanks) {
             PutVoid(clusterBytes, blank.Start, blank.End() - blank.Start);
-            ++mend.PacketsLeftOut;
+            blanksTaken = true;
         }
         if (empty) {
             PutVoid(head, track.Entry.Start, track.Entry.End() - track.Entry.Start);
             goneUids.push_back(track.Uid);
-            ++mend.TracksLeftOut;
         } else if (!track.HasCodecData && !track.CodecData.isEmpty()) {
             if (!PutInPlace(head, track.Name.Start, track.Name.End() - track.Name.Start, kCodecPrivate,
                             track.CodecData))
@@ -216,7 +215,7 @@ bool MendMatroskaSubtitles(const QString& path, const QByteArray& blankUnit, TSu
     const qint64 to = hasTags ? std::max(tracks.End(), tags.End()) : tracks.End();
     if (!WriteBack(file, head, 0, from, to))
         return Fail(error, path, file.errorString());
-    if (mend.PacketsLeftOut > 0) {
+    if (blanksTaken) {
         RefreshCrc(clusterBytes, cluster);
         if (!WriteBack(file, clusterBytes, firstCluster.Start, 0, clusterBytes.size()))
             return Fail(error, path, file.errorString());

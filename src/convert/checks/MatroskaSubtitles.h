@@ -16,14 +16,9 @@ QString SubtitleTrackMark(int streamId, const QByteArray& codecData);
 // empty: none given), as a VobSub index writes them.
 QByteArray VobSubCodecData(const QString& frameSize, const QString& palette);
 
-struct TSubtitleMend {
-    int TracksLeftOut = 0;
-    int PacketsLeftOut = 0;
-};
-
 // Mends the marked tracks of the Matroska file at path. The empty sub-pictures the stream opened with to
 // announce its tracks (blankUnit) are taken out of the first cluster. A track with no other sub-picture (its
 // length, which FFmpeg's tags give, ends by them) is taken out with its tags; a copied track gets the codec
 // data of its mark; every mark is taken away. False, with error set, when the file cannot be read or written
 // or a mark cannot be mended; a file without marks is left as it is.
-bool MendMatroskaSubtitles(const QString& path, const QByteArray& blankUnit, TSubtitleMend& mend, QString& error);
+bool MendMatroskaSubtitles(const QString& path, const QByteArray& blankUnit, QString& error);

@@ -123,9 +123,8 @@ void TFinalEncoder::MendDisplaySize(const QStringList& arguments) {
 // Matroska's subtitle tracks: a copied one is given its codec data, one with nothing in the range is taken
 // out (the lengths' check then says so, as for MP4, which leaves such a track out itself).
 bool TFinalEncoder::MendSubtitleTracks() {
-    TSubtitleMend mend;
     QString error;
-    if (MendMatroskaSubtitles(FPartial.Path(), BlankSubPictureUnit(), mend, error))
+    if (MendMatroskaSubtitles(FPartial.Path(), BlankSubPictureUnit(), error))
         return true;
     FJob.Problem = "The output's subtitle tracks could not be completed: " + error + ".";
     return false;
