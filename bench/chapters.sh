@@ -14,24 +14,20 @@ build=${1:-build}
 runs=${2:-3}
 secs=${3:-600}
 
-cli="$PWD/$build/bin/velloric-cli"
-disc="$PWD/$build/bench-dvd-$secs"
-bash bench/make-bench-dvd.sh "$disc" "$secs" pal
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=bench/timed.sh
+source bench/timed.sh
+bench_disc "$build" "$secs"
 mkdir -p "$work/out"
 count=$("$cli" list "$disc" | python3 -c 'import json, sys; print(len(json.load(sys.stdin)["titles"][0]["chapters"]))')
 rows=()
 for ((k = 1; k <= count; k++)); do rows+=(--chapter "1:$k"); done
 common=(--output "$work/out" --work-dir "$work/out" --overwrite overwrite --prefix bench)
 
-# shellcheck source=bench/timed.sh
-source bench/timed.sh
 # The floor: the one-pass command of the title without its chapter marks (a data: input a word split cannot
 # carry), reading the VOB instead of the stream.
 read -r -a dargs < <("$cli" convert "$disc" --title 1 --pieces 1 --no-chapters --dry-run "${common[@]}" |
   grep -v "^#" | tail -1)
-floor_arguments "$disc/VIDEO_TS/VTS_01_1.VOB" "$work/floor.mp4" "${dargs[@]:1}"
+floor_arguments "$vob" "$work/floor.mp4" "${dargs[@]:1}"
 for ((r = 1; r <= runs; r++)); do
   timed title "$cli" convert "$disc" --title 1 "${common[@]}"
   rm -f "$work/out/"*

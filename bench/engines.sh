@@ -20,12 +20,9 @@ shift $(( $# > 3 ? 3 : $# )) || true
 row=("$@")
 [ ${#row[@]} -gt 0 ] || row=(--title 1)
 
-cli="$PWD/$build/bin/velloric-cli"
-disc="$PWD/$build/bench-dvd-$secs"
-bash bench/make-bench-dvd.sh "$disc" "$secs" pal
-vob="$disc/VIDEO_TS/VTS_01_1.VOB"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=bench/timed.sh
+source bench/timed.sh
+bench_disc "$build" "$secs"
 mkdir -p "$work/two-stage" "$work/overlap" "$work/direct" "$work/tmp"
 
 # The row's start on the title, for the floor's cut and the source of the SSIM comparison.
@@ -56,9 +53,6 @@ for ((i = 0; i < ${#dargs[@]}; i++)); do
   esac
 done
 [[ " ${dargs[*]} " == *" -ss "* ]] || [ "$start" = 0 ] || floor=("${floor[@]:0:${#floor[@]}-1}" -ss "$start" "$work/floor.mp4")
-
-# shellcheck source=bench/timed.sh
-source bench/timed.sh
 
 for ((r = 0; r < runs; r++)); do
   timed two-stage "$cli" convert "$disc" "${row[@]}" --engine two-stage --output "$work/two-stage" "${common[@]}"

@@ -23,12 +23,7 @@ profile="H.264 AAC (MP4)"
 source bench/timed.sh
 need_handbrake
 
-cli="$PWD/$build/bin/velloric-cli"
-disc="$PWD/$build/bench-dvd-$secs"
-bash bench/make-bench-dvd.sh "$disc" "$secs" pal
-vob="$disc/VIDEO_TS/VTS_01_1.VOB"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+bench_disc "$build" "$secs"
 mkdir -p "$work/single" "$work/pieces" "$work/tmp"
 common=(--title 1 --engine direct --profile "$profile" --work-dir "$work/tmp" --overwrite overwrite --prefix bench)
 

@@ -18,14 +18,9 @@ build=${1:-build}
 runs=${2:-3}
 secs=${3:-120}
 
-cli="$PWD/$build/bin/velloric-cli"
-disc="$PWD/$build/bench-dvd-$secs"
-bash bench/make-bench-dvd.sh "$disc" "$secs" pal
-vob="$disc/VIDEO_TS/VTS_01_1.VOB"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 # shellcheck source=bench/timed.sh
 source bench/timed.sh
+bench_disc "$build" "$secs"
 need_handbrake
 
 # profile | extension | HandBrakeCLI's encoders and bit rates for it

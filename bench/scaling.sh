@@ -14,16 +14,12 @@ secs=${3:-120}
 shift $(($# > 3 ? 3 : $#)) || true
 row=("$@")
 
-cli="$PWD/$build/bin/velloric-cli"
-disc="$PWD/$build/bench-dvd-$secs"
-bash bench/make-bench-dvd.sh "$disc" "$secs" pal
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=bench/timed.sh
+source bench/timed.sh
+bench_disc "$build" "$secs"
 mkdir -p "$work/out"
 common=(--title 1 --output "$work/out" --work-dir "$work/out" --overwrite overwrite --prefix bench "${row[@]}")
 
-# shellcheck source=bench/timed.sh
-source bench/timed.sh
 for ((r = 1; r <= runs; r++)); do
   timed one-pass-all "$cli" convert "$disc" "${common[@]}" --pieces 1
   timed one-pass-one taskset -c 0 "$cli" convert "$disc" "${common[@]}" --pieces 1

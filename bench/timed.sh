@@ -7,6 +7,18 @@ timed() {
   awk '{printf "%s %.2f\n", $1, $2 + $3}' "$work/time" >>"$work/$name.times"
 }
 
+# bench_disc BUILD_DIR SECONDS: the generated one-title PAL disc of SECONDS (made once, kept in BUILD_DIR)
+# and a work folder removed when the benchmark exits; sets cli, disc, vob (its title's video file) and work.
+# shellcheck disable=SC2034 # cli and vob are for the benchmark that sources this
+bench_disc() {
+  cli="$PWD/$1/bin/velloric-cli"
+  disc="$PWD/$1/bench-dvd-$2"
+  bash bench/make-bench-dvd.sh "$disc" "$2" pal
+  vob="$disc/VIDEO_TS/VTS_01_1.VOB"
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+}
+
 # median: the median of the numbers on standard input, one a line.
 median() { sort -n | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
 
