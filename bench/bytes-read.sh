@@ -3,9 +3,10 @@
 # an ISO image and served through the damaged-disc layer (tests/tools/damaged-disc-fs.py, FUSE, no sector
 # damaged), which counts the bytes it hands out. Prints, for each way of converting the whole title, the
 # bytes read against the title's video files (1.00x: every sector once). With a RATE the disc is served at
-# most that fast (MB/s, one read after the other, as a drive) and the wall time of each way is printed too.
+# most that fast (MB/s, one read after the other, as a drive) and the wall time of each way is printed too;
+# with a SEEK too, a read that does not begin where the one before it ended costs that many seconds more.
 #
-#   bench/bytes-read.sh [BUILD_DIR] [SECONDS] [RATE]
+#   bench/bytes-read.sh [BUILD_DIR] [SECONDS] [RATE] [SEEK]
 #
 # Default: build/, a 120 s disc, unthrottled. Needs FUSE (fuse3, python3-fusepy) and /dev/fuse.
 set -euo pipefail
@@ -13,6 +14,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 secs=${2:-120}
 rate=${3:-0}
+seek=${4:-0}
 
 cli="$PWD/$build/bin/velloric-cli"
 disc="$PWD/$build/bench-dvd-$secs"
@@ -31,13 +33,14 @@ genisoimage -quiet -dvd-video -o "$work/disc.iso" "$disc"
 title=$(cat "$disc"/VIDEO_TS/VTS_01_[1-9].VOB | wc -c)
 mkdir -p "$work/mnt" "$work/out"
 /usr/bin/python3 tests/tools/damaged-disc-fs.py "$work/disc.iso" "$work/mnt" --rate "$rate" \
-  --stats "$work/stats" &
+  --seek "$seek" --stats "$work/stats" &
 pid=$!
 for _ in $(seq 100); do [ -f "$work/mnt/disc.iso" ] && break; sleep 0.1; done
 [ -f "$work/mnt/disc.iso" ] || { echo "bytes-read: the layer did not mount" >&2; exit 1; }
 read_bytes() { awk '/^bytes_read/ {print $2}' "$work/stats"; }
 
-echo "disc: a $secs s title, $((title / 1000000)) MB of video files; served at ${rate} MB/s (0: unthrottled)"
+echo "disc: a $secs s title, $((title / 1000000)) MB of video files; served at ${rate} MB/s (0: unthrottled)," \
+  "$seek s a seek"
 printf '%-34s %10s %8s %8s\n' way "MB read" "x title" "wall s"
 run() {
   local name=$1

@@ -582,10 +582,10 @@ int RunConvertCommand(const QStringList& args, const QString& programDir, QStrin
         // Asking needs someone to answer: without a terminal a file in the way would be skipped unseen. With
         // none in the way there is nothing to ask.
         if (policy == TPreferences::Ask && !o.DryRun && !isatty(STDIN_FILENO))
-            for (const TItemCommands& item : driver.Plan(settings))
-                if (QFileInfo::exists(item.OutputPath))
+            for (const QString& output : driver.OutputPaths(settings))
+                if (QFileInfo::exists(output))
                     throw TBadInput{
-                        item.OutputPath + " exists, and " +
+                        output + " exists, and " +
                         (o.Overwrite.isEmpty() ? "the saved overwrite choice is Ask Me, but "
                                                : "--overwrite ask needs a terminal to answer on, but ") +
                         "standard input is not a terminal: give --overwrite overwrite or --overwrite rename"};

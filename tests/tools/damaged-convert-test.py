@@ -93,14 +93,14 @@ def abort_connection(mount):
 class Layer:
     """The image with chosen sectors unreadable, mounted until closed."""
 
-    def __init__(self, image, mount, bad, read_delay=0, delay=0):
+    def __init__(self, image, mount, bad, read_delay=0, delay=0, rate=0):
         os.makedirs(mount, exist_ok=True)
         self.mount = mount
         self.stats = mount + '.stats'
         self.log = mount + '.log'
         self.process = subprocess.Popen(['/usr/bin/python3', os.path.join(HERE, 'damaged-disc-fs.py'), image, mount,
                                          '--bad', bad, '--stats', self.stats, '--read-delay', str(read_delay),
-                                         '--delay', str(delay), '--log', self.log])
+                                         '--delay', str(delay), '--log', self.log, '--rate', str(rate)])
         deadline = time.time() + 15
         while not os.path.exists(self.stats) and self.process.poll() is None and time.time() < deadline:
             time.sleep(0.05)
@@ -129,11 +129,12 @@ def hung_drive(cli, image, base, stretches, program, tmp):
     """A drive that never answers a read of a damaged part (a drive that hangs): the row fails once the read
     timeout is out, naming where, and leaves nothing; the program ends without waiting for the read."""
     first = stretches[0]
-    # MEncoder reads the disc itself, past the program's own looks at the disc: the last stretch lies where
-    # only stage one reads, and the program's copy takes stage one for stalled after 2 s.
+    # MEncoder reads the disc itself, past the program's own looks at the disc (which read each cell's first
+    # packs, as the second stretch covers): the last stretch lies where only stage one reads, and the program's
+    # copy takes stage one for stalled after 2 s.
     cases = [('direct', cli, first, ['--engine', 'direct', '--pieces', '1']),
              ('in pieces', cli, first, ['--engine', 'direct', '--pieces', '3']),
-             ('two stages', cli, first, ['--engine', 'two-stage']),
+             ('two stages', cli, stretches[1], ['--engine', 'two-stage']),
              ('two stages, hung in stage one', os.path.join(program, 'velloric-cli'), stretches[-1],
               ['--engine', 'two-stage'])]
     for name, program_cli, (a, b), options in cases:
@@ -252,7 +253,8 @@ def reads_once(cli, image, vob_first, vob_bytes, tmp):
         check(read.get('2', 0) <= 1.10 * read.get('1', 0),
               'read once: %d bytes in pieces, %d in one pass' % (read.get('2', 0), read.get('1', 0)))
         # MEncoder reads the disc itself, twice (its opening look, then stage one); the program's own looks at
-        # the row (its scrambling, its fields, its chapters) share the row's first packs.
+        # the row (its scrambling, its fields, its chapters) share the row's first packs and are held to about a
+        # fortieth of it.
         out = os.path.join(tmp, 'out-once-two')
         os.makedirs(out)
         before = int(dict(line.split() for line in open(layer.stats))['bytes_read'])
@@ -263,8 +265,58 @@ def reads_once(cli, image, vob_first, vob_bytes, tmp):
         check(run.returncode == 0, 'read once, two stages: exit %d: %s' % (run.returncode, run.stderr[-2000:]))
         print('read once: %d bytes in one pass, %d in pieces, %d in two stages' % (read.get('1', 0),
                                                                                 read.get('2', 0), two))
-        # On this 24 s disc: 1.95x the title (each look reading the opening for itself: 2.61x).
-        check(two <= 2.2 * vob_bytes, 'read once: %d bytes in two stages for a title of %d' % (two, vob_bytes))
+        # On this 24 s disc: 1.060x the title, the rest the information files that each opening of the disc
+        # reads, the program's and MEncoder's (the looks at full size made it 1.95x; each reading the opening for
+        # itself, 2.61x). A two-minute title: 1.028x.
+        check(two <= 1.07 * vob_bytes, 'read once: %d bytes in two stages for a title of %d' % (two, vob_bytes))
+    finally:
+        layer.close()
+
+
+def halves_taken_turns(log, skip_lines):
+    """How often the reads logged after the first skip_lines lines went from one half of the title to the other."""
+    with open(log) as f:
+        reads = [int(line.split()[0]) // SECTOR for line in f.readlines()[skip_lines:]
+                 if int(line.split()[1]) >= 8 * SECTOR]
+    middle = (min(reads) + max(reads)) / 2
+    halves = [sector >= middle for sector in reads]
+    return sum(1 for a, b in zip(halves, halves[1:]) if a != b)
+
+
+def drive_speed_disc(cli, tmp):
+    """A disc that gives its packs at drive speed keeps one encoder busy by itself: Auto makes a long row of it in
+    one pass (pieces would only add their cuts and their join) and says so, reading it once; from a fast disc
+    the same row is made in pieces. Pieces asked for take turns at such a disc, the first piece's reader first:
+    it is read from one place at a time, not from both by turns."""
+    disc = os.path.join(tmp, 'long')
+    subprocess.run(['bash', os.path.join(HERE, '..', '..', 'bench', 'make-bench-dvd.sh'), disc, '61', 'pal'],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    image = os.path.join(tmp, 'long.iso')
+    subprocess.run(['genisoimage', '-quiet', '-dvd-video', '-o', image, disc], check=True)
+    title = os.path.getsize(os.path.join(disc, 'VIDEO_TS', 'VTS_01_1.VOB'))
+    note = 'made in one pass: the disc gives its packs at'
+    layer = Layer(image, os.path.join(tmp, 'mnt-drive-speed'), '', rate=4)
+    try:
+        for source, slow in ((layer.disc, True), (disc, False)):
+            out = os.path.join(tmp, 'out-drive-speed' if slow else 'out-image-speed')
+            os.makedirs(out)
+            run = subprocess.run([cli, 'convert', source, '--output', out, '--work-dir', out, '--pieces', 'auto'],
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=300)
+            check(run.returncode == 0, 'a slow disc: exit %d: %s' % (run.returncode, run.stderr[-2000:]))
+            check((note in run.stderr) == slow, 'a %s disc: %s' % ('slow' if slow else 'fast', run.stderr[-2000:]))
+        read = int(dict(line.split() for line in open(layer.stats))['bytes_read'])
+        check(read <= 1.05 * title, 'a slow disc: %d bytes read for a title of %d' % (read, title))
+        # Encoders of a small picture keep up with the disc: the first reader keeps it until its part is read.
+        # Each reading a 128 KiB read in turn went from half to half about 200 times.
+        lines = log_lines(layer.log)
+        out = os.path.join(tmp, 'out-drive-speed-pieces')
+        os.makedirs(out)
+        run = subprocess.run([cli, 'convert', layer.disc, '--output', out, '--work-dir', out, '--pieces', '2',
+                              '--size', '176x144'], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                             timeout=300)
+        check(run.returncode == 0, 'pieces at drive speed: exit %d: %s' % (run.returncode, run.stderr[-2000:]))
+        turns = halves_taken_turns(layer.log, lines)
+        check(turns <= 40, 'pieces at drive speed: the reads went from half to half %d times' % turns)
     finally:
         layer.close()
 
@@ -405,6 +457,7 @@ def main():
         finally:
             layer.close()
         reads_once(cli, image, base, os.path.getsize(vob), tmp)
+        drive_speed_disc(cli, tmp)
         hung_drive(cli, image, base, stretches, program, tmp)
         nothing_reads(cli, image, base, os.path.getsize(vob) // SECTOR, tmp)
         stopped_in_a_hung_read(cli, image, base, stretches, tmp)

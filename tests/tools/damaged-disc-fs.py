@@ -2,14 +2,15 @@
 """A disc image served read-only through FUSE with chosen sectors unreadable, as a scratched disc is.
 
     damaged-disc-fs.py IMAGE MOUNTPOINT [--bad RANGES] [--bad-file FILE] [--delay SECONDS]
-                       [--read-delay SECONDS] [--rate MB_PER_S] [--stats FILE]
+                       [--read-delay SECONDS] [--rate MB_PER_S] [--seek SECONDS] [--stats FILE]
 
 MOUNTPOINT/<name of IMAGE> holds the image's bytes. A read that touches an unreadable 2048-byte sector
 fails with EIO (the whole read: a drive answers a read of several sectors with one error), after
 --delay seconds, as a drive that retries before it gives up. --read-delay slows every read (a slow
 drive, to stop a copy half way). --rate serves the bytes at most that fast, one read after the other, as a
 drive's one head does (MB of 10^6 bytes). Reads reach the layer as the reader asks for them (direct_io): the
-kernel's read-ahead never turns a read of good sectors into a failed one.
+kernel's read-ahead never turns a read of good sectors into a failed one. With --rate, --seek adds that
+many seconds to a read that does not begin where the one before it ended, as a drive's head moves to it.
 
 RANGES: sector numbers from 0, separated by commas or white space: N, FIRST-LAST (both included) or
 FIRST+COUNT; '#' starts a comment. --bad gives fixed ranges; --bad-file names a file of ranges that the
@@ -63,7 +64,7 @@ def parse_ranges(text):
 class DamagedDisc(fusepy.Operations):
     use_ns = True
 
-    def __init__(self, image, fixed, bad_file, delay, read_delay, stats, rate=0.0, log=None):
+    def __init__(self, image, fixed, bad_file, delay, read_delay, stats, rate=0.0, log=None, seek=0.0):
         self.image = image
         self.name = os.path.basename(image)
         self.size = os.path.getsize(image)
@@ -76,6 +77,8 @@ class DamagedDisc(fusepy.Operations):
         self.log = log
         self.rate = rate * 1e6
         self.busy_until = 0.0  # when the "head" is free again, with --rate
+        self.seek = seek
+        self.head = 0  # where the last read ended
         self.guard = threading.Lock()
         self.file_ranges = []
         self.file_stamp = None
@@ -186,6 +189,9 @@ class DamagedDisc(fusepy.Operations):
         if self.rate:
             with self.guard:
                 start = max(time.monotonic(), self.busy_until)
+                if offset != self.head:
+                    start += self.seek
+                self.head = offset + len(data)
                 self.busy_until = start + len(data) / self.rate
                 until = self.busy_until
             self.wait(until - time.monotonic())
@@ -213,6 +219,7 @@ def main():
     parser.add_argument('--delay', type=float, default=0.0, help='seconds before a read fails')
     parser.add_argument('--read-delay', type=float, default=0.0, help='seconds before every read')
     parser.add_argument('--rate', type=float, default=0.0, help='MB per second at most, as a drive')
+    parser.add_argument('--seek', type=float, default=0.0, help='seconds a read elsewhere adds, with --rate')
     parser.add_argument('--stats', help='file of the read counts')
     parser.add_argument('--log', help='file that each read is added to: its offset and length in bytes')
     args = parser.parse_args()
@@ -226,7 +233,8 @@ def main():
         open(args.bad_file, 'a').close()
     ops = DamagedDisc(os.path.abspath(args.image), fixed,
                       args.bad_file and os.path.abspath(args.bad_file), args.delay, args.read_delay,
-                      args.stats and os.path.abspath(args.stats), args.rate, args.log and os.path.abspath(args.log))
+                      args.stats and os.path.abspath(args.stats), args.rate, args.log and os.path.abspath(args.log),
+                      args.seek)
     fusepy.FUSE(ops, args.mountpoint, foreground=True, raw_fi=True, ro=True, direct_io=True,
                 fsname='damaged-disc')
 

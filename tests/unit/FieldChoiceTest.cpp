@@ -202,3 +202,20 @@ TEST(FieldChoice, AutoInTheProfileBecomesTheChosenFilter) {
 }
 
 } // namespace
+
+// The look of an encoder that reads the disc again itself reads about its budget of the row, and at least one
+// place of each kind; a budget past the whole look reads the whole look.
+TEST(FieldChoice, ALookWithinABudget) {
+    struct TCase {
+        uint64_t Budget;
+        int Spots, CadenceSpots;
+    };
+    for (const TCase& c : {TCase{0, 1, 1}, TCase{120, 1, 1}, TCase{1007, 10, 1}, TCase{2304 + 1100, 24, 2},
+                           TCase{2304 + 8 * 512, 24, 8}, TCase{1000000, 24, 8}}) {
+        SCOPED_TRACE(c.Budget);
+        const TFieldLook look = FieldLookWithin(c.Budget);
+        EXPECT_EQ(look.Spots, c.Spots);
+        EXPECT_EQ(look.CadenceSpots, c.CadenceSpots);
+    }
+    EXPECT_EQ(TFieldLook{}.Spots, 24);
+}

@@ -74,6 +74,20 @@ TEST(PiecePlan, AutoMakesOnePiecePerCoreOfALongRow) {
     }
 }
 
+// A drive gives its packs slower than the cores would encode them in pieces: one encoder keeps up with it.
+TEST(PiecePlan, AutoMakesNoPiecesOfADiscSlowerThanTheCoresEncode) {
+    struct Case {
+        double DiscMBps;
+        int Cores;
+        bool Pay;
+    };
+    for (const Case& c : {Case{0, 2, true}, Case{4, 1, false}, Case{10, 2, false}, Case{16, 2, true},
+                          Case{22, 4, false}, Case{400, 8, true}, Case{5, 0, false}}) {
+        SCOPED_TRACE(testing::Message() << c.DiscMBps << " MB/s, " << c.Cores << " cores");
+        EXPECT_EQ(PiecesPayAt(c.DiscMBps, c.Cores), c.Pay);
+    }
+}
+
 TEST(PiecePlan, EachPieceEncoderKeepsToItsShareOfTheCores) {
     struct Case {
         QStringList Profile;

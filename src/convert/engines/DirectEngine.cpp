@@ -49,7 +49,7 @@ TRowOutcome TDirectEngine::Convert(TRowJob& job) {
     return TPiecesRow(*this, job).Convert();
 }
 
-TRowOutcome TDirectEngine::OnePass(TRowJob& job) {
+TRowOutcome TDirectEngine::OnePass(TRowJob& job, std::shared_ptr<TDvdStreamReader::TOpeningPacks> opening) {
     const TTaskNode& item = job.Item;
     const double seconds = ItemSeconds(item);
     job.Problem = SpaceProblem(FRun.Context.WorkDir, 0, QFileInfo(job.Output).absolutePath(),
@@ -57,6 +57,7 @@ TRowOutcome TDirectEngine::OnePass(TRowJob& job) {
     if (!job.Problem.isEmpty())
         return TRowOutcome::Failed;
     TDvdStreamReader reader;
+    reader.ShareOpening(std::move(opening));
     if (!FRun.OpenStream(reader, item, job.Problem))
         return TRowOutcome::Failed;
     if (job.Cancelled())

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "convert/engines/Engine.h"
+#include "convert/stream/DvdStreamReader.h"
+
+#include <memory>
 
 class TFinalEncoder;
 class TStallWatch;
@@ -19,8 +22,9 @@ public:
                        const QString& stageTwoText) override;
     TRowOutcome Convert(TRowJob& job) override;
 
-    // The row in one pass: the disc's stream fed into the one encoder.
-    TRowOutcome OnePass(TRowJob& job);
+    // The row in one pass: the disc's stream fed into the one encoder. opening: what readers of the row
+    // have read of it already.
+    TRowOutcome OnePass(TRowJob& job, std::shared_ptr<TDvdStreamReader::TOpeningPacks> opening = {});
     // The end of a row made in one pass or joined from its pieces: the text tracks go in, the output is
     // measured and takes its name, its text files theirs beside it. encoderName: how a failure names it.
     TRowOutcome FinishRow(TRowJob& job, TFinalEncoder& encoder, bool ended, const TStallWatch& watch,

@@ -43,6 +43,10 @@ int PieceCount(int chosen, int cores, double seconds) {
     return std::clamp(std::min(cores, int(seconds / kAutoPieceSeconds)), 1, kMaxPieces);
 }
 
+bool PiecesPayAt(double discMBps, int cores) {
+    return discMBps <= 0 || discMBps >= kCoreIntakeMBps * std::max(1, cores);
+}
+
 QStringList PieceThreadOptions(const QStringList& profile, int cores, int pieces) {
     const auto ownThreads = [](const QString& option) {
         return option == "-threads" || option.startsWith("-threads:");

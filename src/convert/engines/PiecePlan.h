@@ -28,6 +28,13 @@ inline constexpr double kAutoPiecesFrom = 60, kAutoPieceSeconds = 30;
 inline constexpr int kMaxPieces = 16;
 int PieceCount(int chosen, int cores, double seconds);
 
+// Whether Auto's pieces gain anything on a disc that gives its packs at discMBps (0: not known): not when
+// it is slower than the cores would encode them in pieces (kCoreIntakeMBps a core, about what one encoder
+// thread of the lightest profile takes in), for then one encoder keeps up with the disc by itself (a
+// drive), and pieces could only cost their cuts and their join.
+inline constexpr double kCoreIntakeMBps = 8;
+bool PiecesPayAt(double discMBps, int cores);
+
 // The options that hold each of a row's pieces' encoders to its share of the cores: encoders each threaded
 // for the whole machine, side by side, spend more on their threads' hand-overs than they gain (two x264
 // pieces on two cores took 0.94x the time with one thread each). None where the profile sets its own.

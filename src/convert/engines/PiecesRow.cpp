@@ -15,6 +15,7 @@
 #include "convert/engines/PiecePool.h"
 #include "convert/encoders/StallWatch.h"
 #include "convert/checks/StreamCheck.h"
+#include "dvd/DiscSource.h"
 #include "tasks/AppContext.h"
 #include "tasks/RunLeftovers.h"
 
@@ -67,6 +68,21 @@ TRowOutcome TPiecesRow::Convert() {
     index.ShareOpening(opening);
     if (!run.OpenStream(index, item, problem))
         return TRowOutcome::Failed;
+    // Auto: a disc that one encoder keeps up with by itself gains nothing from pieces. A drive is such a disc
+    // however fast its opening came (from the system's cache, when it was read before).
+    if (run.Choices.Pieces == 0) {
+        const double rate = index.OpeningMBps();
+        QString why;
+        if (DiscKindOf(run.Context.DVDInformation.DiscPath) == TDiscKind::Device)
+            why = "a drive gives its packs no faster than one encoder takes them in";
+        else if (!PiecesPayAt(rate, run.Choices.Cores))
+            why = "the disc gives its packs at " + QString::number(rate, 'f', 1) +
+                  " MB/s, which one encoder keeps up with";
+        if (!why.isEmpty()) {
+            FJob.AddNotes({item.OutputName + ": made in one pass: " + why + "."});
+            return FEngine.OnePass(FJob, opening);
+        }
+    }
     std::vector<TDvdStreamReader::TVobuStart> vobus;
     if (!index.VobuStarts(vobus)) {
         problem = "The disc cannot be read: " + index.ErrorText();
@@ -85,7 +101,7 @@ TRowOutcome TPiecesRow::Convert() {
     // copy of it would end lines early: such a row is made in one pass.
     const bool mp4Subtitles = kept.Subtitles > 0 && ContainerOf(output) == TContainer::Mp4;
     if (cuts.size() < 2 || mp4Subtitles)
-        return FEngine.OnePass(FJob);
+        return FEngine.OnePass(FJob, opening);
 
     // The pieces lie beside the output until they are joined.
     const QFileInfo out(output);
@@ -118,12 +134,14 @@ TRowOutcome TPiecesRow::Convert() {
         }
     }
     std::vector<std::unique_ptr<TPiece>> pieces;
+    const auto turns = std::make_shared<TReadTurns>();
     for (size_t k = 0; k < cuts.size(); ++k) {
         const TPieceCut& cut = cuts[k];
         auto piece = std::make_unique<TPiece>();
         piece->Name = QStringLiteral("piece %1 of %2").arg(k + 1).arg(cuts.size());
         piece->File = folder.filePath(QStringLiteral("piece-%1").arg(k + 1) + extension);
         piece->Reader.ShareOpening(opening);
+        piece->Reader.TakeTurns(turns, int(k));
         if (!run.OpenStream(piece->Reader, item, problem))
             return TRowOutcome::Failed;
         // The picture alone is timed from its own first packet, not from the stream's first one.

@@ -30,6 +30,16 @@ QString Seconds3(double seconds) {
 
 } // namespace
 
+TFieldLook TwoStageFieldLook(const TDvdStreamReader& reader) {
+    return FieldLookWithin(reader.RangePacks() / 40);
+}
+
+std::shared_ptr<TDvdStreamReader::TOpeningPacks> TwoStageOpening() {
+    auto opening = std::make_shared<TDvdStreamReader::TOpeningPacks>();
+    opening->Size = kFieldLookPacks;
+    return opening;
+}
+
 QStringList TTwoStageCommands::StageOneArguments(const TTaskNode& item, const QString& stageOneText) const {
     const TTaskNode& title = TitleOf(item);
     const double start = TimeTextToSeconds(item.CurStartText);
@@ -181,7 +191,7 @@ QString TTwoStageCommands::FieldFilter(const TTaskNode& item, QStringList& profi
         profile = WithFieldFilter(profile, {});
         return "the picture could not be looked at, so it is not deinterlaced (" + problem + ")";
     }
-    const TFieldChoice choice = ChooseFieldTreatment(reader);
+    const TFieldChoice choice = ChooseFieldTreatment(reader, TwoStageFieldLook(reader));
     QString filter;
     // Stage one's frames carry no field flags, so every frame is deinterlaced. Film comes out of stage one
     // at the disc's rate with the pulled-down repeats left out as gaps in its times: filled back in, the

@@ -10,6 +10,13 @@
 
 struct TTaskNode;
 class TRunServices;
+struct TFieldLook;
+
+// MEncoder reads the row from the disc itself, so what the program reads of it first (its opening, the
+// looks at its pictures and at its packs' scrambling) is read twice: held to about a fortieth of the row,
+// from one opening the size of one of the look's places.
+TFieldLook TwoStageFieldLook(const TDvdStreamReader& reader);
+std::shared_ptr<TDvdStreamReader::TOpeningPacks> TwoStageOpening();
 
 // The command lines of the two-stage engine for a row: stage one (MEncoder, the disc to the work file) and
 // stage two (FFmpeg, the work file to the output), with what the output holds besides the picture and the

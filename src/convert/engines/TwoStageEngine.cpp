@@ -17,6 +17,7 @@
 #include "convert/engines/RowJob.h"
 #include "convert/engines/StagesAtOnce.h"
 #include "convert/media/MediaLibrary.h"
+#include "convert/pictures/FieldChoice.h"
 #include "convert/stream/DvdStreamReader.h"
 #include "dvd/DiscLoader.h"
 #include "profiles/IniFile.h"
@@ -75,7 +76,7 @@ TRowOutcome TTwoStageEngine::Convert(TRowJob& job) {
     const TTaskNode& item = job.Item;
     QString& problem = job.Problem;
     const double seconds = ListedSeconds(item);
-    FOpening = std::make_shared<TDvdStreamReader::TOpeningPacks>();
+    FOpening = TwoStageOpening();
     const TTwoStageCommands commands = Commands();
     job.AddNotes(commands.Notes(item));
     problem = SpaceProblem(
@@ -93,8 +94,9 @@ TRowOutcome TTwoStageEngine::Convert(TRowJob& job) {
         const bool opened = FRun.OpenStream(reader, item, problem);
         if (!opened && (reader.Encrypted() || reader.DiscHung()))
             return TRowOutcome::Failed;
-        if (opened && !reader.SpotCheckScrambling(32)) {
-            problem = reader.ErrorText();
+        // The spots are the field look's, which finds them read.
+        if (opened && !reader.SpotCheckScrambling(TwoStageFieldLook(reader).Spots, kFieldLookPacks)) {
+            problem = reader.Encrypted() ? reader.ErrorText() : "The disc cannot be read: " + reader.ErrorText();
             return TRowOutcome::Failed;
         }
     }

@@ -4,6 +4,8 @@
 #include "convert/pictures/FieldCadence.h"
 #include "convert/stream/ProgramStreamPacks.h"
 
+#include <algorithm>
+
 TFieldChoice ChooseFieldTreatment(const TPictureScan& scan) {
     TFieldChoice choice;
     const int pictures = scan.Pictures();
@@ -81,10 +83,18 @@ QStringList WithFieldFilter(QStringList profile, const QString& filter) {
     return profile;
 }
 
-TFieldChoice ChooseFieldTreatment(const TDvdStreamReader& reader) {
+TFieldLook FieldLookWithin(uint64_t budgetPacks) {
+    TFieldLook look;
+    look.Spots = int(std::clamp<uint64_t>(budgetPacks / kFieldLookPacks, 1, uint64_t(look.Spots)));
+    const uint64_t left = budgetPacks - std::min(budgetPacks, uint64_t(look.Spots) * kFieldLookPacks);
+    look.CadenceSpots = int(std::clamp<uint64_t>(left / kCadenceLookPacks, 1, uint64_t(look.CadenceSpots)));
+    return look;
+}
+
+TFieldChoice ChooseFieldTreatment(const TDvdStreamReader& reader, const TFieldLook& look) {
     // 24 places of 96 packs (192 KiB) each hold a few hundred pictures at a disc's usual bit rates.
     TPictureScan scan;
-    reader.ReadSpread(24, 96, [&scan](const unsigned char* packs, int count) {
+    reader.ReadSpread(look.Spots, kFieldLookPacks, [&scan](const unsigned char* packs, int count) {
         const QByteArray video = VideoPayload(packs, count);
         scan.Feed(reinterpret_cast<const unsigned char*>(video.constData()), size_t(video.size()));
     });
@@ -94,7 +104,7 @@ TFieldChoice ChooseFieldTreatment(const TDvdStreamReader& reader) {
     // Interlaced pictures at 29.97 a second may be film with its pulldown woven in, which only the
     // pictures themselves tell: a few seconds of them are decoded, from places spread over the range.
     TFieldCadence cadence;
-    reader.ReadSpread(8, 512, [&cadence](const unsigned char* packs, int count) {
+    reader.ReadSpread(look.CadenceSpots, kCadenceLookPacks, [&cadence](const unsigned char* packs, int count) {
         const QByteArray video = VideoPayload(packs, count);
         cadence.AddVideo(reinterpret_cast<const unsigned char*>(video.constData()), size_t(video.size()));
     });

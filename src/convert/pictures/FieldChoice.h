@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 
 class TDvdStreamReader;
 
@@ -37,6 +38,18 @@ bool AsksForAutoFields(const QStringList& profile);
 // The profile's arguments with "-vf auto" replaced by the chosen filter, or taken out when there is none.
 QStringList WithFieldFilter(QStringList profile, const QString& filter);
 
+// How much of a row the field look reads: Spots places of kFieldLookPacks packs spread over it, whose
+// picture headers are scanned, and where the pictures may be film woven into interlaced ones, CadenceSpots
+// stretches of kCadenceLookPacks packs, whose pictures are decoded.
+inline constexpr int kFieldLookPacks = 96, kCadenceLookPacks = 512;
+struct TFieldLook {
+    int Spots = 24;
+    int CadenceSpots = 8;
+};
+// The look that reads about budgetPacks of the row at most, one place of each kind at least: for an encoder
+// that reads the disc again by itself, to which the look is a second reading.
+TFieldLook FieldLookWithin(uint64_t budgetPacks);
+
 // Scans the picture headers of a sample spread over the reader's range (a few hundred pictures) and
 // chooses. The reader is left where it was: the scan reads the disc on its own.
-TFieldChoice ChooseFieldTreatment(const TDvdStreamReader& reader);
+TFieldChoice ChooseFieldTreatment(const TDvdStreamReader& reader, const TFieldLook& look = {});

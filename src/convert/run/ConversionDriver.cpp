@@ -233,6 +233,13 @@ std::vector<TItemCommands> TConversionDriver::Plan(const TRunSettings& settings)
     return plan;
 }
 
+QStringList TConversionDriver::OutputPaths(const TRunSettings& settings) const {
+    QStringList paths;
+    for (const TTaskNode* item : FTasks.CheckedRows())
+        paths << OutputPathOf(*item, IncludeTrailingSeparator(settings.OutputDirText));
+    return paths;
+}
+
 bool TConversionDriver::ApplyOverwritePolicy(QString& output) {
     if (!QFileInfo::exists(output))
         return true;

@@ -35,6 +35,8 @@ public:
 
     // The commands a run would start for the checked rows, without starting anything.
     std::vector<TItemCommands> Plan(const TRunSettings& settings);
+    // Where the checked rows' outputs go, without reading the disc as Plan does.
+    QStringList OutputPaths(const TRunSettings& settings) const;
 
     // The run's own work file while a run goes on, else the last run's; before any run, the pattern its
     // name is made from.

@@ -12,7 +12,8 @@
 
 TDirectFeeder::TDirectFeeder(TDvdStreamReader& reader)
     : FRead([&reader](char* into, qint64 size) { return reader.Read(into, size); }),
-      FReadError([&reader] { return reader.ErrorText(); }), FReadEncrypted([&reader] { return reader.Encrypted(); }) {
+      FReadsOn([&reader](bool on) { reader.WantTurns(on); }), FReadError([&reader] { return reader.ErrorText(); }),
+      FReadEncrypted([&reader] { return reader.Encrypted(); }) {
     MakePipe();
 }
 
@@ -81,6 +82,8 @@ bool TDirectFeeder::WriteAll(int fd, const std::atomic<bool>& stop) {
     std::vector<char> buffer(256 * TDvdStreamReader::kSectorBytes);
     bool ok = true, open = true;
     while (ok && (open || ReadOn) && !stop) {
+        if (FReadsOn)
+            FReadsOn(true);
         const qint64 got = FRead(buffer.data(), qint64(buffer.size()));
         if (got <= 0) {
             ok = got == 0;
@@ -95,6 +98,8 @@ bool TDirectFeeder::WriteAll(int fd, const std::atomic<bool>& stop) {
             if (wrote >= 0) {
                 done += wrote;
             } else if (errno == EAGAIN) { // a pipe that does not block: wait for room, looking at stop
+                if (FReadsOn) // the encoder is behind: the disc is free for others meanwhile
+                    FReadsOn(false);
                 pollfd room{fd, POLLOUT, 0};
                 ::poll(&room, 1, 100);
                 open = !stop;
@@ -107,6 +112,8 @@ bool TDirectFeeder::WriteAll(int fd, const std::atomic<bool>& stop) {
             }
         }
     }
+    if (FReadsOn)
+        FReadsOn(false);
     const timespec zero{};
     while (sigtimedwait(&pipeSignal, nullptr, &zero) > 0) {
     }

@@ -46,6 +46,7 @@ private:
     void MakePipe();
 
     std::function<qint64(char*, qint64)> FRead;
+    std::function<void(bool)> FReadsOn; // the reader reads on, or waits for the encoder or has ended
     std::function<QString()> FReadError;
     std::function<bool()> FReadEncrypted;
     int FReadEnd = -1, FWriteEnd = -1;

@@ -6,6 +6,7 @@
 #include "dvd/InfoFileCheck.h"
 #include "dvd/ScrambledPacks.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -102,6 +103,7 @@ bool TDvdStreamReader::ReadBlocks(uint32_t sector, int count, unsigned char* int
     if (!FLib || !FLib->Vobs)
         return false;
     dvd_file_t* vobs = FLib->Vobs;
+    const TReadTurns::TTurn turn(FTurns.get(), FTurnRank);
     return FBounded.Read([vobs](uint32_t at, int n, unsigned char* to) {
         return DVDReadBlocks(vobs, int(at), size_t(n), to) == n;
     }, sector, count, into);
@@ -260,16 +262,31 @@ bool TDvdStreamReader::SpotCheckScrambling(int spots, int packsEach) {
     const auto look = [&scrambled](const unsigned char* packs, int count) {
         scrambled = scrambled || ScrambledPackCount(packs, count) > 0;
     };
-    std::vector<unsigned char> packs(size_t(packsEach) * kSector);
+    constexpr int cellOpening = 16;
+    std::vector<unsigned char> packs(size_t(cellOpening) * kSector);
     for (size_t k = 0; k < FRangeCells && !scrambled; ++k) {
         const TCell& cell = FCells[k];
-        const int count = int(std::min<uint32_t>(cell.Last - cell.First + 1, uint32_t(packsEach)));
-        if (ReadBlocks(cell.First, count, packs.data()))
+        const int count = int(std::min<uint32_t>(cell.Last - cell.First + 1, uint32_t(cellOpening)));
+        if (CopyHeld(cell.First, count, packs.data()) || ReadBlocks(cell.First, count, packs.data()))
             look(packs.data(), count);
     }
     if (!scrambled)
         ReadSpread(spots, packsEach, look);
+    if (!scrambled && WaitEnded()) // a drive that does not answer is not handed on either
+        return false;
     return !scrambled || FailScrambled();
+}
+
+int TDvdStreamReader::OpeningCount() const {
+    const TCell& cell = FCells.front();
+    return int(std::min<uint32_t>(cell.Last - cell.First + 1, uint32_t(std::max(1, FOpening ? FOpening->Size : 2048))));
+}
+
+uint64_t TDvdStreamReader::RangePacks() const {
+    uint64_t packs = 0;
+    for (size_t k = 0; k < FRangeCells && k < FCells.size(); ++k)
+        packs += FCells[k].Last - FCells[k].First + 1;
+    return packs;
 }
 
 bool TDvdStreamReader::CopyHeld(uint32_t sector, int count, unsigned char* into) const {
@@ -296,15 +313,17 @@ const unsigned char* TDvdStreamReader::LookAt(uint32_t first, int count, std::ve
 }
 
 void TDvdStreamReader::ReadOpening() {
-    const TCell& cell = FCells.front();
-    const int count = int(std::min<uint32_t>(cell.Last - cell.First + 1, 2048));
     if (!FOpening)
         FOpening = std::make_shared<TOpeningPacks>();
+    const int count = OpeningCount();
+    const TCell& cell = FCells.front();
     TOpeningPacks& opening = *FOpening;
     if (opening.At(FDiscPath, cell.First, count))
         return; // another reader of the row has read them
     opening.Packs.resize(size_t(count) * kSector);
+    const auto start = std::chrono::steady_clock::now();
     opening.Whole = FReads.ReadSparing(cell.First, count, opening.Packs.data());
+    opening.ReadSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     opening.Disc = FDiscPath;
     opening.First = cell.First;
     opening.Count = count;
@@ -314,7 +333,7 @@ void TDvdStreamReader::ReadOpening() {
 // stamped before its first picture: how far the cell's first picture lies behind that time.
 double TDvdStreamReader::LeadSeconds(bool videoAlone) {
     const TCell& cell = FCells.front();
-    const int count = int(std::min<uint32_t>(cell.Last - cell.First + 1, 512));
+    const int count = std::min(OpeningCount(), 512);
     std::vector<unsigned char> spare;
     const unsigned char* packs = LookAt(cell.First, count, spare);
     int64_t earliest = -1, video = -1;
@@ -336,7 +355,7 @@ double TDvdStreamReader::LeadSeconds(bool videoAlone) {
 void TDvdStreamReader::ScanStreamIds() {
     FSeenIds.clear();
     const TCell& cell = FCells.front();
-    const int count = int(std::min<uint32_t>(cell.Last - cell.First + 1, 2048));
+    const int count = OpeningCount();
     std::vector<unsigned char> spare;
     const unsigned char* packs = LookAt(cell.First, count, spare);
     FSeenIds = StreamIdsIn(packs, count);
@@ -352,7 +371,12 @@ bool TDvdStreamReader::VobuBefore(uint32_t& sector, double& leadSeconds) const {
     int64_t first = -1;
     bool found = false;
     for (uint32_t at = cell.First; at >= cell.First && at <= cell.Last;) {
-        if (!ReadBlocks(at, 1, pack) || !IsNavPack(pack))
+        const bool held = CopyHeld(at, 1, pack);
+        if (!held && !ReadBlocks(at, 1, pack))
+            break;
+        if (!held) // each command line of the row looks for the same VOBU
+            KeepLooked(at, pack, 1);
+        if (!IsNavPack(pack))
             break;
         const pci_t pci = ReadPci(pack);
         dsi_t dsi;

@@ -2,6 +2,7 @@
 
 #include "convert/stream/BoundedReads.h"
 #include "convert/stream/DamagedReads.h"
+#include "convert/stream/ReadTurns.h"
 #include "convert/stream/TitleOutline.h"
 
 #include <QByteArray>
@@ -37,9 +38,10 @@ public:
     QString ErrorText() const { return FError; }
     // Open refused the range, or Read met a pack, that carries the scrambling bits: ErrorText() says why.
     bool Encrypted() const { return FScrambled; }
-    // For an encoder that reads the disc itself: looks for the scrambling bits in the opening packs of every
+    // For an encoder that reads the disc itself: looks for the scrambling bits in the first 16 packs of every
     // cell of the range and in spots places of packsEach packs spread over it. False, with Encrypted() and
-    // ErrorText() set, when some pack carries them.
+    // ErrorText() set, when some pack carries them; false with ErrorText() set when the drive left a read
+    // unanswered (or Stop ended the wait).
     bool SpotCheckScrambling(int spots = 64, int packsEach = 16);
     // The disc has a read left unanswered (a drive that hangs): reading it again is of no use.
     bool DiscHung() const { return TBoundedReads::HungSector(FDiscPath) >= 0; }
@@ -54,6 +56,8 @@ public:
     // start lies behind it. False when the cell's navigation packs cannot tell.
     bool VobuBefore(uint32_t& sector, double& leadSeconds) const;
     int AngleCount() const { return FAngleCount; }
+    // The sectors of the cells the range touches.
+    uint64_t RangePacks() const;
     QString TitleAspect() const { return FAspect; }       // "4:3" or "16:9"
     double FrameSeconds() const { return FFrameSeconds; } // a PAL or NTSC frame's time
 
@@ -133,7 +137,11 @@ public:
         QString Disc;
         uint32_t First = 0;
         int Count = 0;
+        // How many packs of the first cell it holds at most: what FFmpeg looks at before it settles on the
+        // streams; the looks of an encoder that reads the disc itself need far fewer.
+        int Size = 2048;
         bool Whole = false; // every one of them read (a damaged one is read again, as the stream meets it)
+        double ReadSeconds = 0; // how long reading them took
         std::vector<unsigned char> Packs;
         struct TLooked {
             uint32_t First = 0;
@@ -171,6 +179,12 @@ public:
         }
     };
     void ShareOpening(std::shared_ptr<TOpeningPacks> opening) { FOpening = std::move(opening); }
+    // How fast the disc gave the row's opening packs, in MB/s; 0 when that is not known.
+    double OpeningMBps() const {
+        return FOpening && FOpening->ReadSeconds > 0
+                   ? double(FOpening->Count) * kSectorBytes / 1e6 / FOpening->ReadSeconds
+                   : 0;
+    }
     // Ends the stream where the VOBU at sector begins (another reader's part of the range), before reading it.
     void EndAtVobu(uint32_t sector) { FEndVobu = sector; }
     // Hands the disc's packs passed on to tap as well, from the VOBU at sector from on (0: from the first);
@@ -179,6 +193,18 @@ public:
         FTap = std::move(tap);
         FTapFrom = from;
         FTapping = from == 0;
+    }
+    // Reads the disc taking turns with the row's other readers, as the reader of rank (0: the range's first
+    // part); set before reading.
+    void TakeTurns(std::shared_ptr<TReadTurns> turns, int rank) {
+        FTurns = std::move(turns);
+        FTurnRank = rank;
+    }
+    // Whoever hands the stream on tells whether it reads on (it claims the disc before the row's later
+    // readers) or waits for its encoder or has ended (it does not).
+    void WantTurns(bool wants) {
+        if (FTurns)
+            FTurns->Want(FTurnRank, wants);
     }
     // What the stream begins with before the disc's packs (the sub-picture announcements), taken away.
     QByteArray TakePrefix() {
@@ -203,6 +229,7 @@ private:
     double TitleTime(int64_t ptm, const TCell& cell, uint32_t sector) const;
     void ScanStreamIds();
     void ReadOpening();
+    int OpeningCount() const; // how many of the first cell's packs the opening holds
 
     std::unique_ptr<TLibrary> FLib;
     QString FError, FWhere;
@@ -246,6 +273,8 @@ private:
     // rather than read them again.
     void KeepLooked(uint32_t first, const unsigned char* packs, int count) const;
     std::function<void(const unsigned char*, int)> FTap;
+    std::shared_ptr<TReadTurns> FTurns;
+    int FTurnRank = 0;
     uint32_t FTapFrom = 0;
     bool FTapping = false;
 
