@@ -240,6 +240,12 @@ def reads_once(cli, image, vob_first, vob_bytes, tmp):
             if not check(run.returncode == 0, 'read once, %s pieces: exit %d: %s' % (pieces, run.returncode,
                                                                                      run.stderr[-2000:])):
                 continue
+            if pieces == '2':
+                # The disc is faster than the encoders: each reader reads while the other waits for its encoder,
+                # rather than the second waiting for the first to read its whole part.
+                turns = halves_taken_turns(layer.log, lines)
+                print('read once: the pieces read by turns, %d times' % turns)
+                check(turns >= 6, 'read once: the pieces read by turns only %d times' % turns)
             r = sync(os.path.join(out, os.listdir(out)[0]))
             errors = [b['error_frames'] for b in r['beeps']]
             check(len(errors) == 24 and all(e is not None and -1 < e <= 0.001 for e in errors),
