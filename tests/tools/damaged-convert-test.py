@@ -289,7 +289,7 @@ def halves_taken_turns(log, skip_lines):
     return sum(1 for a, b in zip(halves, halves[1:]) if a != b)
 
 
-def drive_speed_disc(cli, tmp):
+def drive_speed_disc(cli, program, tmp):
     """A disc that gives its packs at drive speed keeps one encoder busy by itself: Auto makes a long row of it in
     one pass (pieces would only add their cuts and their join) and says so, reading it once; from a fast disc
     the same row is made in pieces. Pieces asked for take turns at such a disc, the first piece's reader first:
@@ -317,9 +317,11 @@ def drive_speed_disc(cli, tmp):
         lines = log_lines(layer.log)
         out = os.path.join(tmp, 'out-drive-speed-pieces')
         os.makedirs(out)
-        run = subprocess.run([cli, 'convert', layer.disc, '--output', out, '--work-dir', out, '--pieces', '2',
-                              '--size', '176x144'], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                             timeout=300)
+        # The second piece's encoder waits the while for its reader's turn, and is not taken for stalled (the
+        # program's copy stalls after 2 s).
+        run = subprocess.run([os.path.join(program, 'velloric-cli'), 'convert', layer.disc, '--output', out,
+                              '--work-dir', out, '--pieces', '2', '--size', '176x144'],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=300)
         check(run.returncode == 0, 'pieces at drive speed: exit %d: %s' % (run.returncode, run.stderr[-2000:]))
         turns = halves_taken_turns(layer.log, lines)
         check(turns <= 40, 'pieces at drive speed: the reads went from half to half %d times' % turns)
@@ -463,7 +465,7 @@ def main():
         finally:
             layer.close()
         reads_once(cli, image, base, os.path.getsize(vob), tmp)
-        drive_speed_disc(cli, tmp)
+        drive_speed_disc(cli, program, tmp)
         hung_drive(cli, image, base, stretches, program, tmp)
         nothing_reads(cli, image, base, os.path.getsize(vob) // SECTOR, tmp)
         stopped_in_a_hung_read(cli, image, base, stretches, tmp)

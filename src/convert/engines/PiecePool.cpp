@@ -91,7 +91,9 @@ TPiecePool::TOutcome TPiecePool::Run(double stallSeconds, QString& problem) {
                     piece.Time = time;
             }
             watches[i].Progress(piece.Time);
-            if (piece.Reader.DamagedPartAt() >= 0) // its reader is reading past a damaged part: it waits
+            // Its reader is reading past a damaged part, or waits while an earlier piece's reader has the
+            // disc: its encoder waits with it.
+            if (piece.Reader.DamagedPartAt() >= 0 || piece.Reader.WaitsForTurn())
                 watches[i].StillWorking();
             if (piece.Seconds > 0)
                 done += std::min(piece.Time, piece.Seconds);

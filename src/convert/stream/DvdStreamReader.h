@@ -206,6 +206,8 @@ public:
         if (FTurns)
             FTurns->Want(FTurnRank, wants);
     }
+    // It waits for its turn now (another reader has the disc): its encoder waits with it, not stalled.
+    bool WaitsForTurn() const { return FTurns && FTurns->Waits(FTurnRank); }
     // What the stream begins with before the disc's packs (the sub-picture announcements), taken away.
     QByteArray TakePrefix() {
         QByteArray prefix;
