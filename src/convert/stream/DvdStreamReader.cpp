@@ -279,7 +279,8 @@ bool TDvdStreamReader::SpotCheckScrambling(int spots, int packsEach) {
 
 int TDvdStreamReader::OpeningCount() const {
     const TCell& cell = FCells.front();
-    return int(std::min<uint32_t>(cell.Last - cell.First + 1, uint32_t(std::max(1, FOpening ? FOpening->Size : 2048))));
+    const int size = FOpening ? FOpening->Size : TOpeningPacks{}.Size;
+    return int(std::min<uint32_t>(cell.Last - cell.First + 1, uint32_t(std::max(1, size))));
 }
 
 uint64_t TDvdStreamReader::RangePacks() const {
@@ -301,6 +302,15 @@ bool TDvdStreamReader::CopyHeld(uint32_t sector, int count, unsigned char* into)
 void TDvdStreamReader::KeepLooked(uint32_t first, const unsigned char* packs, int count) const {
     if (FOpening && FOpening->Disc == FDiscPath)
         FOpening->Looked.push_back({first, std::vector<unsigned char>(packs, packs + size_t(count) * kSector)});
+}
+
+bool TDvdStreamReader::LookBlocks(uint32_t sector, int count, unsigned char* into) const {
+    if (CopyHeld(sector, count, into))
+        return true;
+    if (!ReadBlocks(sector, count, into))
+        return false;
+    KeepLooked(sector, into, count);
+    return true;
 }
 
 const unsigned char* TDvdStreamReader::LookAt(uint32_t first, int count, std::vector<unsigned char>& spare) {
@@ -371,12 +381,8 @@ bool TDvdStreamReader::VobuBefore(uint32_t& sector, double& leadSeconds) const {
     int64_t first = -1;
     bool found = false;
     for (uint32_t at = cell.First; at >= cell.First && at <= cell.Last;) {
-        const bool held = CopyHeld(at, 1, pack);
-        if (!held && !ReadBlocks(at, 1, pack))
-            break;
-        if (!held) // each command line of the row looks for the same VOBU
-            KeepLooked(at, pack, 1);
-        if (!IsNavPack(pack))
+        // Each command line of the row looks for the same VOBU.
+        if (!LookBlocks(at, 1, pack) || !IsNavPack(pack))
             break;
         const pci_t pci = ReadPci(pack);
         dsi_t dsi;
@@ -409,13 +415,10 @@ bool TDvdStreamReader::ReadSpread(int spots, int packsEach,
     for (const TSectorSpan& spot : SpreadSpots(cells, spots, packsEach)) {
         const int count = int(spot.Last - spot.First + 1);
         // A spot that cannot be read (a damaged part of the disc) is left out of the look.
-        const bool held = CopyHeld(spot.First, count, packs.data());
-        if (!held && !ReadBlocks(spot.First, count, packs.data()))
+        if (!LookBlocks(spot.First, count, packs.data()))
             continue;
         visit(packs.data(), count);
         visited = true;
-        if (!held)
-            KeepLooked(spot.First, packs.data(), count);
     }
     return visited;
 }

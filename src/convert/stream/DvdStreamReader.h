@@ -274,6 +274,9 @@ private:
     // Keeps count packs read whole from first on for the stream, which hands them out when it gets there
     // rather than read them again.
     void KeepLooked(uint32_t first, const unsigned char* packs, int count) const;
+    // Count packs from sector on for a look at the range: from what the row's readers hold, else from the
+    // disc, and then kept for the stream. False when the disc cannot give them.
+    bool LookBlocks(uint32_t sector, int count, unsigned char* into) const;
     std::function<void(const unsigned char*, int)> FTap;
     std::shared_ptr<TReadTurns> FTurns;
     int FTurnRank = 0;

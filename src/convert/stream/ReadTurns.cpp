@@ -9,7 +9,10 @@ uint64_t TReadTurns::Bit(int rank) {
 void TReadTurns::Want(int rank, bool wants) {
     {
         const std::lock_guard lock(FMutex);
-        FWanting = wants ? FWanting | Bit(rank) : FWanting & ~Bit(rank);
+        const uint64_t wanting = wants ? FWanting | Bit(rank) : FWanting & ~Bit(rank);
+        if (wanting == FWanting)
+            return; // a reader that reads on says so before each read: nobody is to be woken for that
+        FWanting = wanting;
     }
     FChanged.notify_all();
 }
