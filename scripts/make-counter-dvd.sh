@@ -2,7 +2,7 @@
 # Builds a DVD-Video folder whose picture counts its frames and whose sound beeps at each second, so a test
 # can measure how picture and sound line up in an output, after a gap as anywhere else.
 #
-#   make-counter-dvd.sh DIR [pal|ntsc] [SECONDS]
+#   make-counter-dvd.sh DIR [pal|ntsc] [SECONDS] [open]
 #
 # DIR/VIDEO_TS holds one title (4:3, English audio) of SECONDS (default 24) in three chapters, each its own
 # cell (at 0, a third and two thirds of the length). Every picture shows its frame number, counted from 0:
@@ -13,12 +13,21 @@
 #     four, a check. tests/tools/av-sync.py reads it back.
 # The sound (AC-3, stereo) is a 1 kHz beep of 0.1 s starting at each whole second, silence otherwise: the
 # beep of second k starts with picture k x the frame rate (k x 25 in PAL; in NTSC the picture shown at k s).
+# With "open" the picture is coded as most films on disc are: two B pictures between the others, and each
+# group of pictures open (its first pictures shown are predicted from the group before), so a VOBU's first
+# pictures cannot be decoded without the one before it.
 # Nothing is written when DIR/VIDEO_TS/VIDEO_TS.IFO exists already (the tests cache the disc).
 set -euo pipefail
 
 out=${1:?usage: make-counter-dvd.sh DIR [pal|ntsc] [SECONDS]}
 std=${2:-pal}
 secs=${3:-24}
+groups=()
+case ${4:-} in
+  '') ;;
+  open) groups=(-bf 2) ;;
+  *) echo "make-counter-dvd.sh: the fourth argument is 'open' or nothing, not '$4'" >&2; exit 2 ;;
+esac
 [[ $secs =~ ^[0-9]+$ ]] && [ "$secs" -ge 3 ] ||
   { echo "make-counter-dvd.sh: SECONDS must be a whole number from 3 on, not '$secs'" >&2; exit 2; }
 # shellcheck source=dvd-build-lib.sh
@@ -37,7 +46,7 @@ ff -f lavfi -i "testsrc2=size=$size:rate=$rate:duration=$secs" \
      [0:v]drawbox=x=16:y=16:w=352:h=96:color=gray:t=fill[field];
      [field][code]overlay=32:32,
      drawtext=fontfile=$font:text='%{n}':fontsize=120:fontcolor=white:box=1:boxcolor=black@0.8:boxborderw=12:x=(w-tw)/2:y=h-th-48[v]" \
-   -map '[v]' -map 2:a -target "$target" -aspect 4:3 -b:v 3000k -maxrate 6000k -bufsize 1835k \
+   -map '[v]' -map 2:a -target "$target" "${groups[@]}" -aspect 4:3 -b:v 3000k -maxrate 6000k -bufsize 1835k \
    -b:a 192k -ac 2 "$work/counter.mpg"
 
 chapter() { printf '%d:%02d' $(($1 / 60)) $(($1 % 60)); }

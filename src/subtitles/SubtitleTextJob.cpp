@@ -154,6 +154,7 @@ void TSubtitleTextJob::Wait() {
 void TSubtitleTextJob::Run(const TTextJobInput& input) {
     TDvdStreamReader reader;
     const TTextPackSource& source = input.Source;
+    reader.WantSubPictures(true);
     if (!source.Read && !reader.Open(input.DiscPath, input.Title, input.Angle, input.Start, input.End)) {
         FError = reader.ErrorText();
         return;

@@ -152,6 +152,21 @@ TEST(TextSubtitles, EachContainerTakesTheTextItsWayAndATrimmedRangeShiftsTheTime
     }
 }
 
+// A range trimmed well inside its cell is read from a little before its start, but a line put up seconds
+// before the start is still on screen at it: from 12.3 s, the line shown from 10 s to 12.5 s opens the track.
+TEST(TextSubtitles, ALineShownBeforeATrimmedStartDeepInItsCellIsKept) {
+    QTemporaryDir out;
+    const TRun run = Convert(out.path(), {"--profile", "H.264 AAC (MKV)", "--start", "00:00:12.3", "--end",
+                                          "00:00:15.3", "--pieces", "1"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    const std::vector<TLine> lines = TrackLines(out.path() + "/Title01.mkv", 0);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].Text, "The museum opens at nine o'clock.");
+    EXPECT_NEAR(lines[0].Start, 0, 0.25);
+    EXPECT_NEAR(lines[0].End, 0.2, 0.25);
+    EXPECT_NEAR(lines[1].Start, 0.7, 0.25);
+}
+
 // An AVI's text files follow the video: under the name Rename gives it when its own was taken during the
 // run, and gone when the row fails (Ask, with no one to answer, keeps the video aside and fails).
 TEST(TextSubtitles, AnAvisTextFilesTakeTheVideosFinalNameAndGoWhenTheRowFails) {

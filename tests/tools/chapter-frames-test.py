@@ -1,7 +1,11 @@
 #!/usr/bin/python3
 """A chapter row holds exactly its own pictures, on the counter discs (scripts/make-counter-dvd.sh).
 
-    chapter-frames-test.py BIN_DIR DISC:STANDARD...
+    chapter-frames-test.py BIN_DIR DISC:STANDARD[:open]...
+
+A disc marked open has open groups of pictures (two B pictures ahead of each group's first, predicted from
+the group before), as films on disc have, also where a cell begins: a chapter's first pictures decode only
+from the cell before it, and a trimmed range's only from the VOBU before the one that holds its start.
 
 Where each chapter begins is read from the title's video file itself, not from its information file: the
 navigation pack of each VOBU names the cell the VOBU belongs to and when its first picture is shown, so the
@@ -11,7 +15,9 @@ converted without choosing an engine, and the frame numbers the pictures of the 
 other. The discs' chapters begin a fraction of a second off the whole seconds the rows show, so a range cut at
 those seconds shows pictures of the neighbouring chapters. A trimmed range keeps its times to the picture; a
 copied picture ("Keep Original") of a chapter begins and ends with the chapter as well, and so does an AVI
-file, its pictures with their sound.
+file, its pictures with their sound. A trimmed range, begun and ended well inside cells (so the reader reads
+neither cell whole), holds its pictures exactly and its sound to its last picture, in step with them, by
+each engine and way of converting.
 """
 import json
 import os
@@ -80,6 +86,45 @@ def convert(cli, disc, out, args):
     return os.path.join(out, made[0])
 
 
+def stream_ends(path):
+    """The end (seconds) of the file's first video stream and of its first audio stream."""
+    out = subprocess.run(['ffprobe', '-v', 'error', '-show_entries', 'packet=stream_index,pts_time,duration_time',
+                          '-of', 'csv=p=0', path], stdout=subprocess.PIPE, check=True).stdout.decode()
+    kinds = subprocess.run(['ffprobe', '-v', 'error', '-show_entries', 'stream=index,codec_type', '-of',
+                            'csv=p=0', path], stdout=subprocess.PIPE, check=True).stdout.decode().split()
+    kind = {int(k.split(',')[0]): k.split(',')[1] for k in kinds}
+    ends = {}
+    for line in out.split():
+        index, pts, duration = line.split(',')[:3]
+        if pts in ('', 'N/A'):
+            continue
+        what = kind.get(int(index))
+        end = float(pts) + (float(duration) if duration not in ('', 'N/A') else 0)
+        ends[what] = max(ends.get(what, end), end)
+    return ends.get('video'), ends.get('audio')
+
+
+def expect_trimmed(what, path, standard, rate, start, end, on_disc, copied=False):
+    """A trimmed output: its pictures from the one shown at start to the last before end (a copy from the
+    group that holds start), its beeps where the disc has them, its sound to its last picture."""
+    got = path and pictures(path, standard)
+    if not got:
+        return
+    first, last = round(start * rate), round(end * rate) - 1
+    if copied:
+        check(first - 18 <= got[0] <= first and got[-1] >= last,  # a group: 15 pictures, 18 in NTSC
+              '%s: pictures %s to %s, not from the group of %d to %d' % (what, got[0], got[-1], first, last))
+        check(got == list(range(got[0], got[0] + len(got))), '%s: pictures held or missing' % what)
+    else:
+        expect_run(what, got, first, last)
+    off = [round(b['error_frames'] - on_disc[b['second']], 3) for b in beeps(path, standard)]
+    check(len(off) >= int(end - start) - 1 and all(abs(d) <= 1 for d in off),
+          '%s: its beeps lie %s pictures off the disc\'s' % (what, off))
+    video, audio = stream_ends(path)
+    check(video is not None and audio is not None and audio >= video - 0.05,
+          '%s: the sound ends at %s s, the picture at %s s' % (what, audio, video))
+
+
 def expect_run(what, got, first, last):
     if not got:
         return
@@ -92,8 +137,10 @@ def expect_run(what, got, first, last):
 def main():
     cli = os.path.join(sys.argv[1], 'velloric-cli')
     with tempfile.TemporaryDirectory() as tmp:
-        for given in sys.argv[2:]:
-            disc, standard = given.rsplit(':', 1)
+        for n, given in enumerate(sys.argv[2:]):
+            disc, standard = given.split(':')[:2]
+            work = os.path.join(tmp, str(n))
+            open_groups = given.endswith(':open')
             rate, ticks = (25, 3600) if standard == 'pal' else (30000 / 1001, 3003)
             starts, total = cell_first_frames(os.path.join(disc, 'VIDEO_TS', 'VTS_01_1.VOB'), ticks)
             listing = json.loads(subprocess.run([cli, 'list', disc], stdout=subprocess.PIPE, check=True).stdout)
@@ -109,18 +156,20 @@ def main():
                       abs(chapter['endSeconds'] * rate - ends[k]) < 1,
                       '%s: listed from %s s to %s s, its cells run from picture %d to %d' %
                       (what, chapter['startSeconds'], chapter['endSeconds'], starts[k], ends[k] - 1))
-                out = convert(cli, disc, os.path.join(tmp, '%s-%d' % (standard, k)),
+                out = convert(cli, disc, os.path.join(work, '%s-%d' % (standard, k)),
                               ['--chapter', '1:%d' % (k + 1), '--profile', 'H.264 AAC (MKV)'])
                 expect_run(what, out and pictures(out, standard), starts[k], ends[k] - 1)
             # Copied rather than encoded: the chapter's cell begins with a group of pictures.
-            out = convert(cli, disc, os.path.join(tmp, '%s-copy' % standard),
+            out = convert(cli, disc, os.path.join(work, '%s-copy' % standard),
                           ['--chapter', '1:2', '--profile', 'Keep Original (MKV)'])
-            expect_run('%s chapter 2 copied' % standard, out and pictures(out, standard), starts[1], ends[1] - 1)
+            # A copy cannot show the B pictures that open an open group: they need the cell before.
+            expect_run('%s chapter 2 copied' % standard, out and pictures(out, standard),
+                       starts[1] + (2 if open_groups else 0), ends[1] - 1)
             # AVI keeps each picture's place rather than its time: each picture stays in its place and with
             # its sound (FFmpeg would move the pictures after the first a place later, behind the sound
             # encoder's delay). The MP3's own delay, which AVI cannot tell, leaves the sound up to a picture
             # later than on the disc, never earlier.
-            out = convert(cli, disc, os.path.join(tmp, '%s-avi' % standard),
+            out = convert(cli, disc, os.path.join(work, '%s-avi' % standard),
                           ['--chapter', '1:2', '--profile', 'AVI - MPEG-4 Xvid', '--pieces', '1'])
             expect_run('%s chapter 2 in AVI' % standard, out and pictures(out, standard), starts[1], ends[1] - 1)
             if out:
@@ -129,12 +178,24 @@ def main():
                 later = [round(b['error_frames'] - on_disc[b['second']], 3) for b in beeps(out, standard)]
                 check(later and all(d in (0, 1) for d in later),
                       '%s chapter 2 in AVI: its beeps lie %s pictures off the disc\'s' % (standard, later))
-            # A trimmed range is cut at its times: from the picture shown at 5 s to the last before 9 s.
-            out = convert(cli, disc, os.path.join(tmp, '%s-trim' % standard),
-                          ['--title', '1', '--start', '00:00:05', '--end', '00:00:09', '--profile', 'H.264 AAC (MKV)'])
-            first = round(5 * rate)
-            expect_run('%s trimmed 5 s to 9 s' % standard, out and pictures(out, standard), first,
-                       first + round(4 * rate) - 1)
+            # A trimmed range is cut at its times: from the picture shown at its start to the last before its
+            # end. 5-9 s ends in the second cell; 2.4-5.4 s lies well inside the first, and begins and ends
+            # where a VOBU does in PAL (a group of pictures is 0.6 s).
+            on_disc = {b['second']: b['error_frames']
+                       for b in beeps(os.path.join(disc, 'VIDEO_TS', 'VTS_01_1.VOB'), standard)}
+            trims = [('5', '9', ['--profile', 'H.264 AAC (MKV)']),
+                     ('2.4', '5.4', ['--profile', 'H.264 AAC (MKV)']),
+                     ('2.4', '5.4', ['--profile', 'H.264 AAC (MKV)', '--pieces', '2']),
+                     ('2.4', '5.4', ['--profile', 'AVI - MPEG-4 Xvid']),
+                     ('2.4', '5.4', ['--profile', 'Keep Original (MKV)'])]
+            for start, end, args in trims:
+                what = '%s trimmed %s s to %s s, %s' % (standard, start, end, ' '.join(args[1:]))
+                out = convert(cli, disc, os.path.join(work, '%s-trim-%s-%s-%d' % (standard, start, end, len(args))
+                                                      + args[1][:3]),
+                              ['--title', '1', '--start', '00:00:%04.1f' % float(start),
+                               '--end', '00:00:%04.1f' % float(end)] + args)
+                expect_trimmed(what, out, standard, rate, float(start), float(end), on_disc,
+                               copied='Keep Original' in args[1])
     print('chapter frames: %d failed' % len(failures))
     return 1 if failures else 0
 

@@ -217,7 +217,7 @@ def log_lines(log):
     return sum(1 for _ in open(log)) if os.path.exists(log) else 0
 
 
-def reads_once(cli, image, vob_first, vob_bytes, tmp):
+def reads_once(cli, image, vob, vob_first, vob_bytes, tmp):
     """A row in pieces reads the disc once, as one pass does: each piece its own part, and the sound gathered from
     the pieces' reads rather than read again; the output's sound still lies with its pictures."""
     layer = Layer(image, os.path.join(tmp, 'mnt-once'), '')
@@ -275,6 +275,23 @@ def reads_once(cli, image, vob_first, vob_bytes, tmp):
         # reads, the program's and MEncoder's (the looks at full size made it 1.95x; each reading the opening for
         # itself, 2.61x). A two-minute title: 1.028x.
         check(two <= 1.07 * vob_bytes, 'read once: %d bytes in two stages for a title of %d' % (two, vob_bytes))
+        # A trimmed row (4-13 s, from inside the first cell into the second) reads its own VOBUs, not its cells
+        # whole (16 s): from the VOBU a little before its start to the sound behind its last picture.
+        span = int(subprocess.run(['/usr/bin/python3', os.path.join(HERE, 'range-bytes.py'), vob, '4', '13'],
+                                  stdout=subprocess.PIPE, check=True).stdout)
+        for pieces in ('1', '2'):
+            out = os.path.join(tmp, 'out-once-trim-' + pieces)
+            os.makedirs(out)
+            before = int(dict(line.split() for line in open(layer.stats))['bytes_read'])
+            run = subprocess.run([cli, 'convert', layer.disc, '--profile', 'H.264 AAC (MKV)', '--output', out,
+                                  '--work-dir', out, '--overwrite', 'overwrite', '--pieces', pieces, '--title', '1',
+                                  '--start', '00:00:04', '--end', '00:00:13'],
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=300)
+            trimmed = int(dict(line.split() for line in open(layer.stats))['bytes_read']) - before
+            check(run.returncode == 0, 'read once, trimmed: exit %d: %s' % (run.returncode, run.stderr[-2000:]))
+            print('read once: a trimmed row in %s pieces read %d bytes, its VOBUs %d' % (pieces, trimmed, span))
+            check(trimmed <= 1.25 * span, 'read once: a trimmed row in %s pieces read %d bytes, its VOBUs hold %d'
+                  % (pieces, trimmed, span))
     finally:
         layer.close()
 
@@ -464,7 +481,7 @@ def main():
             check(os.listdir(out) == [], 'a disc gone leaves %s' % os.listdir(out))
         finally:
             layer.close()
-        reads_once(cli, image, base, os.path.getsize(vob), tmp)
+        reads_once(cli, image, vob, base, os.path.getsize(vob), tmp)
         drive_speed_disc(cli, program, tmp)
         hung_drive(cli, image, base, stretches, program, tmp)
         nothing_reads(cli, image, base, os.path.getsize(vob) // SECTOR, tmp)

@@ -28,7 +28,11 @@ TEST(PiecePlan, CutsAtVobuStartsNearEqualShares) {
     back[100].Seconds = 10; // a time that goes back
     TVobus jump = EvenVobus(120);
     jump[60].Seconds = jump[59].Seconds; // one that stands still
+    // A few places only, as the disc's VOBU map gives them: a cut is made only where the VOBU played before
+    // it is listed before it, though a VOBU listed without it lies nearer the share.
+    const TVobus few = {{0, 0, 0, false}, {2400, 60, 0, false}, {2420, 60.5, 0, true}};
     const Case cases[] = {
+        {"a few places", few, 0, 120, 2, {60.5}},
         {"three pieces", EvenVobus(120), 0, 120, 3, {40, 80}},
         {"a trimmed range", EvenVobus(120), 10.2, 70.2, 2, {40}},
         {"one piece asked", EvenVobus(120), 0, 120, 1, {}},

@@ -16,7 +16,8 @@ std::vector<TPieceCut> PlanPieces(const std::vector<TDvdStreamReader::TVobuStart
         size_t best = 0;
         for (size_t j = cuts.empty() ? 1 : cuts.back() + 1; j < vobus.size(); ++j) {
             const double at = vobus[j].Seconds;
-            if (vobus[j - 1].Cell != vobus[j].Cell || at < from + minSeconds || at > end - minSeconds)
+            if (!vobus[j].FollowsLast || vobus[j - 1].Cell != vobus[j].Cell || at < from + minSeconds ||
+                at > end - minSeconds)
                 continue;
             if (best == 0 || std::abs(at - target) < std::abs(vobus[best].Seconds - target))
                 best = j;

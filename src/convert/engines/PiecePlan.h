@@ -15,8 +15,8 @@ struct TPieceCut {
     int Preroll = -1; // index into the VOBUs
 };
 
-// Cuts [start, end] into up to count pieces of about equal length at VOBU starts. A cut needs a VOBU
-// before it in the same cell (times are only comparable within a cell) and leaves every piece at least
+// Cuts [start, end] into up to count pieces of about equal length at VOBU starts. A cut needs the VOBU
+// played before it in the same cell (times are only comparable within a cell) and leaves every piece at least
 // minSeconds. Times that do not rise from VOBU to VOBU (a damaged or odd disc) or a range too short to cut
 // give one piece: the whole range.
 std::vector<TPieceCut> PlanPieces(const std::vector<TDvdStreamReader::TVobuStart>& vobus, double start,

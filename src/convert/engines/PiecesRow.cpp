@@ -83,12 +83,17 @@ TRowOutcome TPiecesRow::Convert() {
             return FEngine.OnePass(FJob, opening);
         }
     }
+    // Where the pieces are cut is found from the disc's map of VOBUs, a few packs for each cut, or else by
+    // visiting every VOBU of the range (a drive would seek to each).
+    const TRowRange range = RangeOf(item);
+    std::vector<double> shares;
+    for (int k = 1; k < count; ++k)
+        shares.push_back(range.Start + (range.End - range.Start) * k / count);
     std::vector<TDvdStreamReader::TVobuStart> vobus;
-    if (!index.VobuStarts(vobus)) {
+    if (!index.VobuStartsAt(shares, vobus) && !index.VobuStarts(vobus)) {
         problem = "The disc cannot be read: " + index.ErrorText();
         return TRowOutcome::Failed;
     }
-    const TRowRange range = RangeOf(item);
     const std::vector<TPieceCut> cuts = PlanPieces(vobus, range.Start, range.End, count);
     // The pictures' fields are looked at once, for the whole row and each of its pieces.
     TFieldsOnce fields;

@@ -6,6 +6,7 @@
 #include "dvd/InfoFileCheck.h"
 #include "dvd/ScrambledPacks.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdarg>
@@ -59,6 +60,18 @@ constexpr int kSector = TDvdStreamReader::kSectorBytes;
 constexpr int64_t kTailTicks = 90000 * 3 / 2;
 // Two VOBUs within a frame of each other continue one timeline.
 constexpr int64_t kFrameTicks = 90000 / 25;
+// A range that begins or ends this far inside a cell is read from the VOBU before its start, or to the one
+// after its end, rather than from or to the cell's edge.
+constexpr double kNarrowSeconds = 2.0;
+// The pictures that open a VOBU may need the one before to be decoded (an open group of pictures): the
+// stream begins at a VOBU that begins this much before the range.
+constexpr double kDecodeLeadSeconds = 0.15;
+// A cell's start in the title, from the information file, can be most of a picture off its pictures' clock:
+// the range read from a later cell than its first ends this much past its end.
+constexpr double kLaterCellSlackSeconds = 0.1;
+// How long before a range's start a sub-picture shown at it may have been put up: a line of subtitles stays
+// a few seconds.
+constexpr double kSubPictureLookBackSeconds = 10;
 
 // The presentation control information of a navigation pack, which lies 0x2d bytes into it.
 pci_t ReadPci(const unsigned char* nav) {
@@ -234,6 +247,17 @@ bool TDvdStreamReader::Open(const QString& discPath, int title, int angle, doubl
         QStringLiteral("/VIDEO_TS/VTS_%1_1.VOB").arg(info.title_set_nr, 2, 10, QChar('0')).toLatin1();
     FReads.SectorBase = IsDiscFile(folder) ? UDFFindFile(FLib->Dvd, vob.constData(), &vobBytes) : 0;
     FBounded.SetDisc(folder, FReads.SectorBase);
+    if (FAngleCount == 1) {
+        // The packs looked at to find where to begin and end are kept for the stream and the row's readers.
+        if (!FOpening)
+            FOpening = std::make_shared<TOpeningPacks>();
+        if (FOpening->Disc.isEmpty())
+            FOpening->Disc = FDiscPath;
+        NarrowFront(startSeconds, from > 0 ? &cells[from - 1] : nullptr);
+        if (endSeconds > 0)
+            NarrowBack();
+        FOffsetSeconds = std::max(0.0, startSeconds - FCells.front().Start);
+    }
     FCell = 0;
     FPack = FCells.front().First;
     FRunLeft = 0;
@@ -395,12 +419,144 @@ bool TDvdStreamReader::VobuBefore(uint32_t& sector, double& leadSeconds) const {
         sector = at;
         leadSeconds = std::max(0.0, into - from);
         found = true;
+        // The VOBU led into from the cell before (an open group of pictures) ends that cell.
         const uint32_t step = dsi.vobu_sri.next_vobu & 0x3fffffff;
-        if (step == SRI_END_OF_CELL || step == 0)
+        if (step != SRI_END_OF_CELL && step > 0)
+            at += step;
+        else if (dsi.dsi_gi.vobu_ea > 0)
+            at += dsi.dsi_gi.vobu_ea + 1;
+        else
             break;
-        at += step;
     }
     return found;
+}
+
+std::vector<uint32_t> TDvdStreamReader::MappedVobus(const TCell& cell) const {
+    std::vector<uint32_t> vobus;
+    const vobu_admap_t* map = FLib && FLib->Vts ? FLib->Vts->vts_vobu_admap : nullptr;
+    if (!map || !map->vobu_start_sectors || map->last_byte < VOBU_ADMAP_SIZE)
+        return vobus;
+    const size_t count = (map->last_byte + 1 - VOBU_ADMAP_SIZE) / sizeof(uint32_t);
+    const uint32_t* begin = map->vobu_start_sectors;
+    const uint32_t* end = begin + count;
+    if (!std::is_sorted(begin, end))
+        return vobus; // a damaged map: no place is taken from it
+    for (const uint32_t* at = std::lower_bound(begin, end, cell.First); at != end && *at <= cell.Last; ++at)
+        vobus.push_back(*at);
+    return vobus;
+}
+
+int64_t TDvdStreamReader::VobuStartPtm(uint32_t sector) const {
+    unsigned char pack[kSector];
+    if (!LookBlocks(sector, 1, pack) || !IsNavPack(pack))
+        return -1;
+    return int64_t(ReadPci(pack).pci_gi.vobu_s_ptm);
+}
+
+int64_t TDvdStreamReader::VobusUpTo(const std::vector<uint32_t>& vobus, int64_t ticks) const {
+    const int64_t first = VobuStartPtm(vobus.front());
+    if (first < 0)
+        return -1;
+    // Each look is a navigation pack: halving the cell's VOBUs, a two-hour cell takes some seventeen.
+    size_t below = 1, above = vobus.size(); // [0, below) begin by ticks, [above, end) after it
+    while (above - below > 0) {
+        const size_t middle = below + (above - below) / 2;
+        const int64_t ptm = VobuStartPtm(vobus[middle]);
+        if (ptm < first)
+            return -1; // not a navigation pack, or another clock: the map cannot be followed
+        if (ptm - first <= ticks)
+            below = middle + 1;
+        else
+            above = middle;
+    }
+    return int64_t(below);
+}
+
+void TDvdStreamReader::NarrowFront(double startSeconds, const TCell* before) {
+    TCell& cell = FCells.front();
+    const double into = startSeconds - cell.Start;
+    if (into < kDecodeLeadSeconds)
+        return LeadIn(before);
+    const double back = kDecodeLeadSeconds + (FWantsSubPictures ? kSubPictureLookBackSeconds : 0);
+    if (into - back < kNarrowSeconds - kDecodeLeadSeconds)
+        return;
+    const std::vector<uint32_t> vobus = MappedVobus(cell);
+    if (vobus.size() < 2 || vobus.front() != cell.First)
+        return;
+    const int64_t ticks = std::llround((into - back) * 90000);
+    const int64_t count = VobusUpTo(vobus, ticks);
+    if (count < 2)
+        return;
+    const uint32_t sector = vobus[size_t(count - 1)];
+    const int64_t ptm = VobuStartPtm(sector), first = VobuStartPtm(cell.First);
+    cell.Start += double(ptm - first) / 90000;
+    cell.First = sector;
+}
+
+void TDvdStreamReader::LeadIn(const TCell* before) {
+    TCell& cell = FCells.front();
+    if (!before || before->Last + 1 != cell.First)
+        return; // not played straight on from the cell before
+    constexpr int kLookPacks = 32;
+    std::vector<unsigned char> packs(size_t(kLookPacks) * kSector);
+    const int count = int(std::min<uint32_t>(kLookPacks, cell.Last - cell.First + 1));
+    if (!LookBlocks(cell.First, count, packs.data()) || !IsNavPack(packs.data()) ||
+        !OpensOpenGroup(packs.data(), count))
+        return;
+    const std::vector<uint32_t> vobus = MappedVobus(*before);
+    unsigned char nav[kSector];
+    if (vobus.empty() || !LookBlocks(vobus.back(), 1, nav) || !IsNavPack(nav))
+        return;
+    const pci_t last = ReadPci(nav), first = ReadPci(packs.data());
+    // The cell must go on with the last one's clock: one program stream, played without a break.
+    if (last.pci_gi.vobu_e_ptm <= last.pci_gi.vobu_s_ptm ||
+        std::abs(int64_t(last.pci_gi.vobu_e_ptm) - int64_t(first.pci_gi.vobu_s_ptm)) > kFrameTicks)
+        return;
+    cell.Start -= double(int64_t(first.pci_gi.vobu_s_ptm) - int64_t(last.pci_gi.vobu_s_ptm)) / 90000;
+    cell.First = vobus.back();
+}
+
+void TDvdStreamReader::NarrowBack() {
+    TCell& cell = FCells[FRangeCells - 1];
+    if (cell.End - FEndSeconds < kNarrowSeconds)
+        return;
+    const std::vector<uint32_t> vobus = MappedVobus(cell);
+    if (vobus.size() < 2 || vobus.front() != cell.First)
+        return;
+    // The range's pictures lie in the VOBUs before the first that begins at its end or later.
+    const double slack = FRangeCells > 1 ? kLaterCellSlackSeconds : -FFrameSeconds / 2;
+    const int64_t count = VobusUpTo(vobus, std::llround((FEndSeconds - cell.Start + slack) * 90000));
+    if (count < 1 || size_t(count) >= vobus.size())
+        return;
+    const uint32_t sector = vobus[size_t(count)];
+    unsigned char nav[kSector];
+    const int64_t first = VobuStartPtm(cell.First);
+    if (!LookBlocks(sector, 1, nav) || !IsNavPack(nav) || first < 0)
+        return;
+    TCell rest{sector, cell.Last, cell.Start + double(int64_t(ReadPci(nav).pci_gi.vobu_s_ptm) - first) / 90000,
+               cell.End};
+    cell.Last = sector - 1;
+    cell.End = rest.Start;
+    // The sound of the range's last pictures lies behind them: up to the pack where this VOBU's own sound
+    // begins, as the disc tells it for each audio stream. Where it does not, a little of what follows is read.
+    dsi_t dsi;
+    navRead_DSI(&dsi, nav + DSI_START_BYTE);
+    uint32_t sound = 0;
+    bool told = false;
+    for (int k = 0; k < 8; ++k) {
+        const uint16_t sync = dsi.synci.a_synca[k];
+        const uint32_t offset = sync & 0x3fff;
+        if (sync == 0 || offset == 0x3fff)
+            continue; // no such stream, or no sound of it here
+        told = true;
+        if (!(sync & 0x8000)) // ahead of the navigation pack, not behind it
+            sound = std::max(sound, offset);
+    }
+    if (told && uint64_t(sector) + sound <= rest.Last) {
+        rest.Last = sector + sound;
+        FCells.resize(FRangeCells);
+    }
+    FCells.insert(FCells.begin() + qsizetype(FRangeCells), rest);
 }
 
 bool TDvdStreamReader::ReadSpread(int spots, int packsEach,
@@ -408,8 +564,8 @@ bool TDvdStreamReader::ReadSpread(int spots, int packsEach,
     if (!FLib || !FLib->Vobs || spots < 1 || packsEach < 1)
         return false;
     std::vector<TSectorSpan> cells;
-    for (const TCell& cell : FCells)
-        cells.push_back({cell.First, cell.Last});
+    for (size_t k = 0; k < FRangeCells && k < FCells.size(); ++k)
+        cells.push_back({FCells[k].First, FCells[k].Last});
     std::vector<unsigned char> packs(size_t(packsEach) * kSector);
     bool visited = false;
     for (const TSectorSpan& spot : SpreadSpots(cells, spots, packsEach)) {
@@ -694,6 +850,39 @@ bool TDvdStreamReader::VobuStarts(std::vector<TVobuStart>& vobus) {
             else
                 break;
         }
+    }
+    return true;
+}
+
+bool TDvdStreamReader::VobuStartsAt(const std::vector<double>& times, std::vector<TVobuStart>& vobus) const {
+    vobus.clear();
+    if (!FLib || !FLib->Vobs || FAngleCount != 1 || FRangeCells == 0 || VobuStartPtm(FCells.front().First) < 0)
+        return false;
+    vobus.push_back({FCells.front().First, FCells.front().Start, 0, false});
+    for (const double time : times) {
+        size_t c = FRangeCells - 1;
+        while (c > 0 && FCells[c].Start > time)
+            --c;
+        const TCell& cell = FCells[c];
+        const std::vector<uint32_t> map = MappedVobus(cell);
+        if (map.size() < 2 || map.front() != cell.First)
+            return false;
+        const int64_t count = VobusUpTo(map, std::llround((time - cell.Start) * 90000));
+        if (count < 1)
+            return false;
+        // At a cell's first VOBU the cut moves to its second: the one before a cut lies in its cell.
+        const size_t at = size_t(std::max<int64_t>(count - 1, 1));
+        const int64_t first = VobuStartPtm(cell.First), before = VobuStartPtm(map[at - 1]),
+                      start = VobuStartPtm(map[at]);
+        if (first < 0 || before < first || start <= before)
+            return false;
+        const TVobuStart prior{map[at - 1], cell.Start + double(before - first) / 90000, int(c), false};
+        const TVobuStart cut{map[at], cell.Start + double(start - first) / 90000, int(c), true};
+        if (cut.Seconds <= vobus.back().Seconds)
+            continue; // two times in one VOBU
+        if (prior.Sector != vobus.back().Sector)
+            vobus.push_back(prior);
+        vobus.push_back(cut);
     }
     return true;
 }

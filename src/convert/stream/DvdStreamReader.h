@@ -34,6 +34,10 @@ public:
     // reads to the title's end. False, with ErrorText() set, when the title cannot be read.
     // A range whose first packs are scrambled (an encrypted disc the library cannot decrypt) is refused.
     bool Open(const QString& discPath, int title, int angle, double startSeconds, double endSeconds);
+    // A trimmed range is read from a little before its start. One whose sub-pictures are wanted is read from
+    // further back (within the cell): a line shown at its start may have been put up seconds before it.
+    // Set before Open.
+    void WantSubPictures(bool wanted) { FWantsSubPictures = wanted; }
     void Close();
     QString ErrorText() const { return FError; }
     // Open refused the range, or Read met a pack, that carries the scrambling bits: ErrorText() says why.
@@ -121,11 +125,17 @@ public:
         uint32_t Sector = 0;
         double Seconds = 0;
         int Cell = 0;
+        bool FollowsLast = true; // the VOBU before it in the list is the one played before it
     };
     // The VOBUs of the open range in playing order, found as the stream is read (following each navigation
     // pack to the next VOBU of the angle). False, with ErrorText() set, when a sector cannot be read; a cell
     // without navigation packs gives none. Call before reading.
     bool VobuStarts(std::vector<TVobuStart>& vobus);
+    // The same for a few places only: the range's first VOBU, then for each of times (seconds in the title,
+    // rising) the last VOBU that begins by it and the one before that. Found from the title set's map of
+    // VOBUs with a few navigation packs each, where VobuStarts visits every VOBU; false when the map or a
+    // pack cannot tell (VobuStarts then can). Call before reading.
+    bool VobuStartsAt(const std::vector<double>& times, std::vector<TVobuStart>& vobus) const;
     // Begins the stream at a VOBU of VobuStarts() instead of the range's first cell, for an encoder that
     // takes only its video: OffsetSeconds() then tells where that VOBU's first picture lies in the video
     // (below 0 when pictures before the first one decoded are shown first). Call before reading.
@@ -230,6 +240,21 @@ private:
     bool PassDamage(uint32_t bad, bool insideVobu);
     double TitleTime(int64_t ptm, const TCell& cell, uint32_t sector) const;
     void ScanStreamIds();
+    // A range well inside its first or last cell: the stream begins at the VOBU that holds a little before
+    // its start, and the range's cells end at the VOBU a little past its end (the rest of that cell follows
+    // as the cells after the range do). Left as they are where the title set's VOBU map or a navigation
+    // pack cannot tell.
+    void NarrowFront(double startSeconds, const TCell* before);
+    // A range that begins with its cell, whose first pictures are predicted from the cell before (an open
+    // group of pictures, as a film's cells played on without a break may have): the stream begins with the
+    // last VOBU of the cell before, so that they can be decoded.
+    void LeadIn(const TCell* before);
+    void NarrowBack();
+    std::vector<uint32_t> MappedVobus(const TCell& cell) const; // the map's VOBU starts in the cell
+    int64_t VobuStartPtm(uint32_t sector) const; // of the navigation pack at sector; -1 when none is there
+    // How many of vobus (one cell's, in order) begin no later than ticks after the first; -1 when a
+    // navigation pack cannot be read.
+    int64_t VobusUpTo(const std::vector<uint32_t>& vobus, int64_t ticks) const;
     void ReadOpening();
     int OpeningCount() const; // how many of the first cell's packs the opening holds
 
@@ -259,6 +284,7 @@ private:
     double FOffsetSeconds = 0;
     double FIntoCellSeconds = 0; // the range's start after its first cell's
     double FStartSeconds = 0;
+    bool FWantsSubPictures = false;
     int64_t FFirstPicturePts = -1;
     QByteArray FFirstPackHeader; // the stream's first 14 bytes, when they are an MPEG-2 pack header
     QByteArray FPrefix;          // bytes handed out before the disc's

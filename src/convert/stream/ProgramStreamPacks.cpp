@@ -112,6 +112,16 @@ QByteArray VideoPayload(const unsigned char* packs, int count) {
     return payload;
 }
 
+bool OpensOpenGroup(const unsigned char* packs, int count) {
+    const QByteArray video = VideoPayload(packs, count);
+    const qsizetype at = video.indexOf(QByteArray("\x00\x00\x01\xb8", 4));
+    if (at < 0 || at + 8 > video.size())
+        return false;
+    // After the 25 bits of its time code: closed_gop, then broken_link.
+    const auto flags = static_cast<unsigned char>(video[at + 7]);
+    return (flags & 0x40) == 0 && (flags & 0x20) == 0;
+}
+
 QByteArray BlankSubPictureUnit() {
     // Its size, where its control sequence starts, one line of each field run to the end in colour 0,
     // then the one control sequence: colours, all transparent, the area 0..1 x 0..1, the fields' offsets,

@@ -23,6 +23,10 @@ std::vector<int> StreamIdsIn(const unsigned char* packs, int count);
 // The payload of the MPEG video packets (0xe0..0xef) in count packs, in order: the video elementary stream.
 QByteArray VideoPayload(const unsigned char* packs, int count);
 
+// The first group of pictures in count packs is an open one: its first pictures shown are predicted from
+// the group before it (not closed, and that link not broken by an edit).
+bool OpensOpenGroup(const unsigned char* packs, int count);
+
 // A pack that carries a packet of MPEG video (0xe0..0xef).
 bool CarriesPicture(const unsigned char* pack);
 
