@@ -84,8 +84,7 @@ bool OpenRowStream(TDvdStreamReader& reader, const QString& discPath, const TTas
     const TTaskNode& title = TitleRowOf(row);
     const TRowRange range = RangeOf(row);
     reader.WantSubPictures(row.SubtitleIndex > 0 || row.SubtitleIndex == TTaskNode::KeepSubtitleTracks ||
-                           row.SubtitleIndex == TTaskNode::TextSubtitleTracks ||
-                           options.KeepAllStreams);
+                           row.SubtitleIndex == TTaskNode::TextSubtitleTracks || options.KeepAllStreams);
     // A range that reaches the title's end is read to the end of its last cell.
     if (!reader.Open(discPath, title.Number, row.AngleIndex, range.Start + intoRange, ReadingEnd(row, range.End)))
         return false;

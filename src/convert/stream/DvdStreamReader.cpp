@@ -431,45 +431,12 @@ bool TDvdStreamReader::VobuBefore(uint32_t& sector, double& leadSeconds) const {
     return found;
 }
 
-std::vector<uint32_t> TDvdStreamReader::MappedVobus(const TCell& cell) const {
-    std::vector<uint32_t> vobus;
+TVobuMap TDvdStreamReader::VobuMap() const {
     const vobu_admap_t* map = FLib && FLib->Vts ? FLib->Vts->vts_vobu_admap : nullptr;
-    if (!map || !map->vobu_start_sectors || map->last_byte < VOBU_ADMAP_SIZE)
-        return vobus;
-    const size_t count = (map->last_byte + 1 - VOBU_ADMAP_SIZE) / sizeof(uint32_t);
-    const uint32_t* begin = map->vobu_start_sectors;
-    const uint32_t* end = begin + count;
-    if (!std::is_sorted(begin, end))
-        return vobus; // a damaged map: no place is taken from it
-    for (const uint32_t* at = std::lower_bound(begin, end, cell.First); at != end && *at <= cell.Last; ++at)
-        vobus.push_back(*at);
-    return vobus;
-}
-
-int64_t TDvdStreamReader::VobuStartPtm(uint32_t sector) const {
-    unsigned char pack[kSector];
-    if (!LookBlocks(sector, 1, pack) || !IsNavPack(pack))
-        return -1;
-    return int64_t(ReadPci(pack).pci_gi.vobu_s_ptm);
-}
-
-int64_t TDvdStreamReader::VobusUpTo(const std::vector<uint32_t>& vobus, int64_t ticks) const {
-    const int64_t first = VobuStartPtm(vobus.front());
-    if (first < 0)
-        return -1;
-    // Each look is a navigation pack: halving the cell's VOBUs, a two-hour cell takes some seventeen.
-    size_t below = 1, above = vobus.size(); // [0, below) begin by ticks, [above, end) after it
-    while (above - below > 0) {
-        const size_t middle = below + (above - below) / 2;
-        const int64_t ptm = VobuStartPtm(vobus[middle]);
-        if (ptm < first)
-            return -1; // not a navigation pack, or another clock: the map cannot be followed
-        if (ptm - first <= ticks)
-            below = middle + 1;
-        else
-            above = middle;
-    }
-    return int64_t(below);
+    const bool whole = map && map->vobu_start_sectors && map->last_byte >= VOBU_ADMAP_SIZE;
+    return TVobuMap(whole ? map->vobu_start_sectors : nullptr,
+                    whole ? (map->last_byte + 1 - VOBU_ADMAP_SIZE) / sizeof(uint32_t) : 0,
+                    [this](uint32_t sector, unsigned char* pack) { return LookBlocks(sector, 1, pack); });
 }
 
 void TDvdStreamReader::NarrowFront(double startSeconds, const TCell* before) {
@@ -480,15 +447,15 @@ void TDvdStreamReader::NarrowFront(double startSeconds, const TCell* before) {
     const double back = kDecodeLeadSeconds + (FWantsSubPictures ? kSubPictureLookBackSeconds : 0);
     if (into - back < kNarrowSeconds - kDecodeLeadSeconds)
         return;
-    const std::vector<uint32_t> vobus = MappedVobus(cell);
-    if (vobus.size() < 2 || vobus.front() != cell.First)
-        return;
-    const int64_t ticks = std::llround((into - back) * 90000);
-    const int64_t count = VobusUpTo(vobus, ticks);
+    const TVobuMap map = VobuMap();
+    const std::vector<uint32_t> vobus = map.Within(cell.First, cell.Last);
+    const int64_t count = vobus.size() < 2 ? -1 : map.CountUpTo(vobus, std::llround((into - back) * 90000));
     if (count < 2)
         return;
     const uint32_t sector = vobus[size_t(count - 1)];
-    const int64_t ptm = VobuStartPtm(sector), first = VobuStartPtm(cell.First);
+    const int64_t ptm = map.StartPtm(sector), first = map.StartPtm(cell.First);
+    if (ptm < first || first < 0)
+        return;
     cell.Start += double(ptm - first) / 90000;
     cell.First = sector;
 }
@@ -503,7 +470,7 @@ void TDvdStreamReader::LeadIn(const TCell* before) {
     if (!LookBlocks(cell.First, count, packs.data()) || !IsNavPack(packs.data()) ||
         !OpensOpenGroup(packs.data(), count))
         return;
-    const std::vector<uint32_t> vobus = MappedVobus(*before);
+    const std::vector<uint32_t> vobus = VobuMap().Within(before->First, before->Last);
     unsigned char nav[kSector];
     if (vobus.empty() || !LookBlocks(vobus.back(), 1, nav) || !IsNavPack(nav))
         return;
@@ -520,17 +487,17 @@ void TDvdStreamReader::NarrowBack() {
     TCell& cell = FCells[FRangeCells - 1];
     if (cell.End - FEndSeconds < kNarrowSeconds)
         return;
-    const std::vector<uint32_t> vobus = MappedVobus(cell);
-    if (vobus.size() < 2 || vobus.front() != cell.First)
-        return;
+    const TVobuMap map = VobuMap();
+    const std::vector<uint32_t> vobus = map.Within(cell.First, cell.Last);
     // The range's pictures lie in the VOBUs before the first that begins at its end or later.
     const double slack = FRangeCells > 1 ? kLaterCellSlackSeconds : -FFrameSeconds / 2;
-    const int64_t count = VobusUpTo(vobus, std::llround((FEndSeconds - cell.Start + slack) * 90000));
+    const int64_t count =
+        vobus.size() < 2 ? -1 : map.CountUpTo(vobus, std::llround((FEndSeconds - cell.Start + slack) * 90000));
     if (count < 1 || size_t(count) >= vobus.size())
         return;
     const uint32_t sector = vobus[size_t(count)];
     unsigned char nav[kSector];
-    const int64_t first = VobuStartPtm(cell.First);
+    const int64_t first = map.StartPtm(cell.First);
     if (!LookBlocks(sector, 1, nav) || !IsNavPack(nav) || first < 0)
         return;
     TCell rest{sector, cell.Last, cell.Start + double(int64_t(ReadPci(nav).pci_gi.vobu_s_ptm) - first) / 90000,
@@ -539,20 +506,8 @@ void TDvdStreamReader::NarrowBack() {
     cell.End = rest.Start;
     // The sound of the range's last pictures lies behind them: up to the pack where this VOBU's own sound
     // begins, as the disc tells it for each audio stream. Where it does not, a little of what follows is read.
-    dsi_t dsi;
-    navRead_DSI(&dsi, nav + DSI_START_BYTE);
     uint32_t sound = 0;
-    bool told = false;
-    for (int k = 0; k < 8; ++k) {
-        const uint16_t sync = dsi.synci.a_synca[k];
-        const uint32_t offset = sync & 0x3fff;
-        if (sync == 0 || offset == 0x3fff)
-            continue; // no such stream, or no sound of it here
-        told = true;
-        if (!(sync & 0x8000)) // ahead of the navigation pack, not behind it
-            sound = std::max(sound, offset);
-    }
-    if (told && uint64_t(sector) + sound <= rest.Last) {
+    if (SoundAheadOf(nav, sound) && uint64_t(sector) + sound <= rest.Last) {
         rest.Last = sector + sound;
         FCells.resize(FRangeCells);
     }
@@ -856,7 +811,10 @@ bool TDvdStreamReader::VobuStarts(std::vector<TVobuStart>& vobus) {
 
 bool TDvdStreamReader::VobuStartsAt(const std::vector<double>& times, std::vector<TVobuStart>& vobus) const {
     vobus.clear();
-    if (!FLib || !FLib->Vobs || FAngleCount != 1 || FRangeCells == 0 || VobuStartPtm(FCells.front().First) < 0)
+    if (!FLib || !FLib->Vobs || FAngleCount != 1 || FRangeCells == 0)
+        return false;
+    const TVobuMap map = VobuMap();
+    if (map.StartPtm(FCells.front().First) < 0)
         return false;
     vobus.push_back({FCells.front().First, FCells.front().Start, 0, false});
     for (const double time : times) {
@@ -864,20 +822,19 @@ bool TDvdStreamReader::VobuStartsAt(const std::vector<double>& times, std::vecto
         while (c > 0 && FCells[c].Start > time)
             --c;
         const TCell& cell = FCells[c];
-        const std::vector<uint32_t> map = MappedVobus(cell);
-        if (map.size() < 2 || map.front() != cell.First)
-            return false;
-        const int64_t count = VobusUpTo(map, std::llround((time - cell.Start) * 90000));
+        const std::vector<uint32_t> starts = map.Within(cell.First, cell.Last);
+        const int64_t count =
+            starts.size() < 2 ? -1 : map.CountUpTo(starts, std::llround((time - cell.Start) * 90000));
         if (count < 1)
             return false;
         // At a cell's first VOBU the cut moves to its second: the one before a cut lies in its cell.
         const size_t at = size_t(std::max<int64_t>(count - 1, 1));
-        const int64_t first = VobuStartPtm(cell.First), before = VobuStartPtm(map[at - 1]),
-                      start = VobuStartPtm(map[at]);
+        const int64_t first = map.StartPtm(cell.First), before = map.StartPtm(starts[at - 1]),
+                      start = map.StartPtm(starts[at]);
         if (first < 0 || before < first || start <= before)
             return false;
-        const TVobuStart prior{map[at - 1], cell.Start + double(before - first) / 90000, int(c), false};
-        const TVobuStart cut{map[at], cell.Start + double(start - first) / 90000, int(c), true};
+        const TVobuStart prior{starts[at - 1], cell.Start + double(before - first) / 90000, int(c), false};
+        const TVobuStart cut{starts[at], cell.Start + double(start - first) / 90000, int(c), true};
         if (cut.Seconds <= vobus.back().Seconds)
             continue; // two times in one VOBU
         if (prior.Sector != vobus.back().Sector)

@@ -4,6 +4,7 @@
 #include "convert/stream/DamagedReads.h"
 #include "convert/stream/ReadTurns.h"
 #include "convert/stream/TitleOutline.h"
+#include "convert/stream/VobuMap.h"
 
 #include <QByteArray>
 #include <QString>
@@ -250,11 +251,7 @@ private:
     // last VOBU of the cell before, so that they can be decoded.
     void LeadIn(const TCell* before);
     void NarrowBack();
-    std::vector<uint32_t> MappedVobus(const TCell& cell) const; // the map's VOBU starts in the cell
-    int64_t VobuStartPtm(uint32_t sector) const; // of the navigation pack at sector; -1 when none is there
-    // How many of vobus (one cell's, in order) begin no later than ticks after the first; -1 when a
-    // navigation pack cannot be read.
-    int64_t VobusUpTo(const std::vector<uint32_t>& vobus, int64_t ticks) const;
+    TVobuMap VobuMap() const; // the title set's, its packs looked at as the row's looks are
     void ReadOpening();
     int OpeningCount() const; // how many of the first cell's packs the opening holds
 
