@@ -5,7 +5,8 @@
 # bytes read against the title's video files (1.00x: every sector once). With a RATE the disc is served at
 # most that fast (MB/s, one read after the other, as a drive) and the wall time of each way is printed too;
 # with a SEEK too, a read that does not begin where the one before it ended costs that many seconds more.
-# Then a trimmed row of ten seconds from the title's middle, against the sectors of its VOBUs.
+# Then rows trimmed to ten seconds and to a minute from the title's middle (where the title is long enough),
+# against the sectors of their VOBUs.
 #
 #   bench/bytes-read.sh [BUILD_DIR] [SECONDS] [RATE] [SEEK]
 #
@@ -65,14 +66,17 @@ run "direct, every audio track" --pieces 1 --audio all
 run "direct, Keep Original" --profile "Keep Original (MKV)"
 run "two stages" --engine two-stage
 
-from=$((secs / 2))
-to=$((from + 10))
-range=$(/usr/bin/python3 tests/tools/range-bytes.py "$disc/VIDEO_TS/VTS_01_1.VOB" "$from" "$to")
-title=$range
-echo "a row trimmed to $from-$to s: $((range / 1000)) kB of VOBUs; x its VOBUs"
 hms() { printf '%02d:%02d:%02d' $(($1 / 3600)) $(($1 / 60 % 60)) $(($1 % 60)); }
-trim=(--start "$(hms "$from")" --end "$(hms "$to")")
-run "direct, one pass, trimmed" --pieces 1 "${trim[@]}"
-run "direct, pieces (2), trimmed" --pieces 2 "${trim[@]}"
-run "direct, Keep Original, trimmed" --profile "Keep Original (MKV)" "${trim[@]}"
-run "two stages, trimmed" --engine two-stage "${trim[@]}"
+for length in 10 60; do
+  [ $((length + 10)) -lt "$secs" ] || continue
+  from=$(((secs - length) / 2 + 1))
+  to=$((from + length))
+  range=$(/usr/bin/python3 tests/tools/range-bytes.py "$disc/VIDEO_TS/VTS_01_1.VOB" "$from" "$to")
+  title=$range
+  echo "a row trimmed to $from-$to s: $((range / 1000)) kB of VOBUs; x its VOBUs"
+  trim=(--start "$(hms "$from")" --end "$(hms "$to")")
+  run "direct, one pass, trimmed" --pieces 1 "${trim[@]}"
+  run "direct, pieces (2), trimmed" --pieces 2 "${trim[@]}"
+  run "direct, Keep Original, trimmed" --profile "Keep Original (MKV)" "${trim[@]}"
+  run "two stages, trimmed" --engine two-stage "${trim[@]}"
+done

@@ -102,6 +102,7 @@ TEST(VobuMap, TheSoundAheadOfANavigationPack) {
         {"one behind the pack", {0x8010, 0x20, 0, 0, 0, 0, 0, 0}, true, 0x20},
         {"all behind it", {0x8010, 0, 0, 0, 0, 0, 0, 0}, true, 0},
         {"none here", {0x3fff, 0, 0, 0, 0, 0, 0, 0}, false, 0},
+        {"one stream with none here", {0x40, 0x3fff, 0, 0, 0, 0, 0, 0}, false, 0},
         {"no streams", {}, false, 0},
     };
     for (const auto& c : cases) {

@@ -115,7 +115,8 @@ bool TTwoStageCommands::OpenReader(TDvdStreamReader& reader, const TTaskNode& it
     if (view && !view->IsValid())
         return false; // stage one reports the disc's problem
     reader.ShareOpening(FOpening);
-    return OpenRowStream(reader, view ? view->Path() : disc, item);
+    // Opened as the row's other readers open it (the same sub-pictures wanted), so that all begin alike.
+    return OpenRowStream(reader, view ? view->Path() : disc, item, FRun.Choices.Output);
 }
 
 TTwoStageCommands::TStageOneStart TTwoStageCommands::StageOneStart(const TTaskNode& item) const {

@@ -214,7 +214,7 @@ bool TDvdStreamReader::Open(const QString& discPath, int title, int angle, doubl
                             .arg(c.Last)
                             .arg(c.First));
         if (c.Last >= c.First)
-            cells.push_back({c.First, c.Last, c.Start, c.End});
+            cells.push_back({c.First, c.Last, c.Start, c.End, c.Interleaved});
     }
     if (cells.empty())
         return Fail(FWhere + ": the title's cells are empty");
@@ -331,8 +331,14 @@ void TDvdStreamReader::KeepLooked(uint32_t first, const unsigned char* packs, in
 bool TDvdStreamReader::LookBlocks(uint32_t sector, int count, unsigned char* into) const {
     if (CopyHeld(sector, count, into))
         return true;
-    if (!ReadBlocks(sector, count, into))
+    const bool shared = FOpening && FOpening->Disc == FDiscPath;
+    if (shared && std::find(FOpening->Unread.begin(), FOpening->Unread.end(), sector) != FOpening->Unread.end())
         return false;
+    if (!ReadBlocks(sector, count, into)) {
+        if (shared)
+            FOpening->Unread.push_back(sector);
+        return false;
+    }
     KeepLooked(sector, into, count);
     return true;
 }
@@ -421,12 +427,11 @@ bool TDvdStreamReader::VobuBefore(uint32_t& sector, double& leadSeconds) const {
         found = true;
         // The VOBU led into from the cell before (an open group of pictures) ends that cell.
         const uint32_t step = dsi.vobu_sri.next_vobu & 0x3fffffff;
-        if (step != SRI_END_OF_CELL && step > 0)
-            at += step;
-        else if (dsi.dsi_gi.vobu_ea > 0)
-            at += dsi.dsi_gi.vobu_ea + 1;
-        else
-            break;
+        const uint64_t next = step != SRI_END_OF_CELL && step > 0 ? uint64_t(at) + step
+                                                                   : uint64_t(at) + dsi.dsi_gi.vobu_ea + 1;
+        if (next <= at || next > cell.Last)
+            break; // the cell's end, or a pack that leads nowhere
+        at = uint32_t(next);
     }
     return found;
 }
@@ -442,9 +447,12 @@ TVobuMap TDvdStreamReader::VobuMap() const {
 void TDvdStreamReader::NarrowFront(double startSeconds, const TCell* before) {
     TCell& cell = FCells.front();
     const double into = startSeconds - cell.Start;
+    if (cell.Interleaved)
+        return;
     if (into < kDecodeLeadSeconds)
         return LeadIn(before);
-    const double back = kDecodeLeadSeconds + (FWantsSubPictures ? kSubPictureLookBackSeconds : 0);
+    const bool lines = FWantsSubPictures && !FOutline.Subtitles.empty();
+    const double back = kDecodeLeadSeconds + (lines ? kSubPictureLookBackSeconds : 0);
     if (into - back < kNarrowSeconds - kDecodeLeadSeconds)
         return;
     const TVobuMap map = VobuMap();
@@ -462,7 +470,7 @@ void TDvdStreamReader::NarrowFront(double startSeconds, const TCell* before) {
 
 void TDvdStreamReader::LeadIn(const TCell* before) {
     TCell& cell = FCells.front();
-    if (!before || before->Last + 1 != cell.First)
+    if (!before || before->Interleaved || before->Last + 1 != cell.First)
         return; // not played straight on from the cell before
     constexpr int kLookPacks = 32;
     std::vector<unsigned char> packs(size_t(kLookPacks) * kSector);
@@ -485,12 +493,14 @@ void TDvdStreamReader::LeadIn(const TCell* before) {
 
 void TDvdStreamReader::NarrowBack() {
     TCell& cell = FCells[FRangeCells - 1];
-    if (cell.End - FEndSeconds < kNarrowSeconds)
+    if (cell.Interleaved || cell.End - FEndSeconds < kNarrowSeconds)
         return;
     const TVobuMap map = VobuMap();
     const std::vector<uint32_t> vobus = map.Within(cell.First, cell.Last);
-    // The range's pictures lie in the VOBUs before the first that begins at its end or later.
-    const double slack = FRangeCells > 1 ? kLaterCellSlackSeconds : -FFrameSeconds / 2;
+    // The range's pictures lie in the VOBUs before the first that begins at its end or later. Each cell's
+    // listed time can be a picture off: a range over several reads on by that much for each.
+    const double slack =
+        FRangeCells > 1 ? kLaterCellSlackSeconds + double(FRangeCells - 1) * FFrameSeconds : -FFrameSeconds / 2;
     const int64_t count =
         vobus.size() < 2 ? -1 : map.CountUpTo(vobus, std::llround((FEndSeconds - cell.Start + slack) * 90000));
     if (count < 1 || size_t(count) >= vobus.size())
@@ -507,7 +517,9 @@ void TDvdStreamReader::NarrowBack() {
     // The sound of the range's last pictures lies behind them: up to the pack where this VOBU's own sound
     // begins, as the disc tells it for each audio stream. Where it does not, a little of what follows is read.
     uint32_t sound = 0;
-    if (SoundAheadOf(nav, sound) && uint64_t(sector) + sound <= rest.Last) {
+    unsigned char pack[kSector];
+    if (SoundAheadOf(nav, sound) && uint64_t(sector) + sound <= rest.Last &&
+        (sound == 0 || (LookBlocks(sector + sound, 1, pack) && CarriesSound(pack)))) {
         rest.Last = sector + sound;
         FCells.resize(FRangeCells);
     }
@@ -798,12 +810,11 @@ bool TDvdStreamReader::VobuStarts(std::vector<TVobuStart>& vobus) {
             vobus.push_back(
                 {sector, cell.Start + double(int64_t(pci.pci_gi.vobu_s_ptm) - first) / 90000, int(c)});
             const uint32_t step = dsi.vobu_sri.next_vobu & 0x3fffffff;
-            if (step != SRI_END_OF_CELL && step > 0)
-                sector += step;
-            else if (dsi.dsi_gi.vobu_ea > 0)
-                sector += dsi.dsi_gi.vobu_ea + 1;
-            else
-                break;
+            const uint64_t next = step != SRI_END_OF_CELL && step > 0 ? uint64_t(sector) + step
+                                                                       : uint64_t(sector) + dsi.dsi_gi.vobu_ea + 1;
+            if (next <= sector || next > cell.Last)
+                break; // the cell's end, or a pack that leads nowhere
+            sector = uint32_t(next);
         }
     }
     return true;
@@ -822,6 +833,8 @@ bool TDvdStreamReader::VobuStartsAt(const std::vector<double>& times, std::vecto
         while (c > 0 && FCells[c].Start > time)
             --c;
         const TCell& cell = FCells[c];
+        if (cell.Interleaved)
+            return false;
         const std::vector<uint32_t> starts = map.Within(cell.First, cell.Last);
         const int64_t count =
             starts.size() < 2 ? -1 : map.CountUpTo(starts, std::llround((time - cell.Start) * 90000));

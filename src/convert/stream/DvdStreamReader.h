@@ -35,9 +35,9 @@ public:
     // reads to the title's end. False, with ErrorText() set, when the title cannot be read.
     // A range whose first packs are scrambled (an encrypted disc the library cannot decrypt) is refused.
     bool Open(const QString& discPath, int title, int angle, double startSeconds, double endSeconds);
-    // A trimmed range is read from a little before its start. One whose sub-pictures are wanted is read from
-    // further back (within the cell): a line shown at its start may have been put up seconds before it.
-    // Set before Open.
+    // A trimmed range is read from a little before its start. One whose sub-pictures are wanted (of a title
+    // that has some) is read from further back, within the cell: a line shown at its start may have been put
+    // up seconds before it. Set before Open.
     void WantSubPictures(bool wanted) { FWantsSubPictures = wanted; }
     void Close();
     QString ErrorText() const { return FError; }
@@ -160,6 +160,9 @@ public:
             uint32_t End() const { return First + uint32_t(Packs.size() / kSectorBytes); }
         };
         std::vector<TLooked> Looked; // in the order they were read
+        // Where a look found no pack (one try): every reader of the row takes the same places as unreadable,
+        // so that all of them begin and end their streams alike, and none tries the place again.
+        std::vector<uint32_t> Unread;
         // The packs from sector on, when they hold it and count sectors after it, else nullptr.
         const unsigned char* At(const QString& disc, uint32_t sector, int count) const {
             const bool held = disc == Disc && sector >= First && uint64_t(sector - First) + uint64_t(count) <=
@@ -230,6 +233,7 @@ private:
     struct TCell {
         uint32_t First = 0, Last = 0;
         double Start = 0, End = 0; // seconds from the title's start
+        bool Interleaved = false;  // other VOBUs lie between its own: the map of VOBUs cannot be searched
     };
     struct TLibrary; // the open disc, title set and VOB files
     bool Fail(const QString& text);

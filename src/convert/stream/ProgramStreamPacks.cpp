@@ -112,6 +112,13 @@ QByteArray VideoPayload(const unsigned char* packs, int count) {
     return payload;
 }
 
+bool CarriesSound(const unsigned char* pack) {
+    for (const int id : StreamIdsIn(pack, 1))
+        if ((id >= 0x80 && id <= 0xa7) || (id >= 0x1c0 && id <= 0x1df))
+            return true;
+    return false;
+}
+
 bool OpensOpenGroup(const unsigned char* packs, int count) {
     const QByteArray video = VideoPayload(packs, count);
     const qsizetype at = video.indexOf(QByteArray("\x00\x00\x01\xb8", 4));

@@ -30,6 +30,9 @@ bool OpensOpenGroup(const unsigned char* packs, int count);
 // A pack that carries a packet of MPEG video (0xe0..0xef).
 bool CarriesPicture(const unsigned char* pack);
 
+// A pack that carries a packet of sound: MPEG audio, or AC-3, DTS or LPCM in private stream 1.
+bool CarriesSound(const unsigned char* pack);
+
 // A pack that carries a packet of a sub-picture stream (private stream 1, sub-streams 0x20..0x3f).
 bool CarriesSubPicture(const unsigned char* pack);
 

@@ -83,7 +83,8 @@ std::vector<TAngleCell> AngleCells(const pgc_t& pgc, int angle) {
         const int chosen = std::min(i + std::max(angle, 0), last);
         const cell_playback_t& c = pgc.cell_playback[chosen];
         const double length = PlaybackSeconds(c.playback_time);
-        cells.push_back({chosen + 1, i + 1, last + 1, c.first_sector, c.last_sector, at, at + length});
+        cells.push_back({chosen + 1, i + 1, last + 1, c.first_sector, c.last_sector, at, at + length,
+                         c.interleaved != 0 || last > i});
         at += length;
         i = last + 1;
     }

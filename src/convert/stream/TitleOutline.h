@@ -32,6 +32,9 @@ struct TAngleCell {
     int BlockFirst = 0, BlockLast = 0; // the cells its angle block spans (itself alone outside one)
     uint32_t First = 0, Last = 0;      // its sectors
     double Start = 0, End = 0;         // seconds from the title's start
+    // Its sectors are interleaved with another's (an angle block's, or another version of a scene): the
+    // VOBUs between its first and last sector are not all its own.
+    bool Interleaved = false;
 };
 std::vector<TAngleCell> AngleCells(const pgc_t& pgc, int angle);
 

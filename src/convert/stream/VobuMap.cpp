@@ -62,8 +62,10 @@ bool SoundAheadOf(const unsigned char* nav, uint32_t& packs) {
     for (int k = 0; k < 8; ++k) {
         const uint16_t sync = dsi.synci.a_synca[k];
         const uint32_t offset = sync & 0x3fff;
-        if (sync == 0 || offset == 0x3fff)
-            continue; // no such stream, or none of its sound here
+        if (sync == 0)
+            continue; // no such stream
+        if (offset == 0x3fff)
+            return false; // none of its sound here: where its last sound lies is not told
         told = true;
         if (!(sync & 0x8000)) // ahead of the navigation pack, not behind it
             packs = std::max(packs, offset);

@@ -31,5 +31,6 @@ private:
 };
 
 // How many packs after the navigation pack nav the first sound of its VOBU begins, the furthest of its audio
-// streams (0 where all of it lies behind the pack); false when the pack tells it for none.
+// streams (0 where all of it lies behind the pack); false when the pack tells it for none, or tells of a
+// stream that has none of its sound in the VOBU.
 bool SoundAheadOf(const unsigned char* nav, uint32_t& packs);
