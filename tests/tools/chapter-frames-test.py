@@ -20,6 +20,7 @@ neither cell whole), holds its pictures exactly and its sound to its last pictur
 each engine and way of converting.
 """
 import json
+import math
 import os
 import struct
 import subprocess
@@ -38,9 +39,10 @@ def check(condition, what):
 
 
 def cell_first_frames(vob, frame_ticks):
-    """The frame number of each cell's first picture, in the order of the cells in the file, and the number of
-    pictures in the file."""
+    """The frame number of each cell's first picture, in the order of the cells in the file, the number of
+    pictures in the file, and the frame number of each VOBU's first picture shown."""
     starts = {}
+    vobus = []
     first_ptm = None
     end_ptm = 0
     with open(vob, 'rb') as f:
@@ -58,14 +60,16 @@ def cell_first_frames(vob, frame_ticks):
             if first_ptm is None:
                 first_ptm = s_ptm
             starts.setdefault(cell, s_ptm)
+            vobus.append(round((s_ptm - first_ptm) / frame_ticks))
     return ([round((starts[c] - first_ptm) / frame_ticks) for c in sorted(starts)],
-            round((end_ptm - first_ptm) / frame_ticks))
+            round((end_ptm - first_ptm) / frame_ticks), vobus)
 
 
-def pictures(path, standard):
+def pictures(path, standard, times=False):
+    """The frame number each picture of the file carries, in order; with times, (time, frame) pairs."""
     out = subprocess.run(['/usr/bin/python3', os.path.join(HERE, 'av-sync.py'), path, '--standard', standard,
                           '--frames'], stdout=subprocess.PIPE, check=True).stdout
-    return [frame for _, frame in json.loads(out)['video']]
+    return [tuple(shown) if times else shown[1] for shown in json.loads(out)['video']]
 
 
 def beeps(path, standard):
@@ -87,7 +91,7 @@ def convert(cli, disc, out, args):
 
 
 def stream_ends(path):
-    """The end (seconds) of the file's first video stream and of its first audio stream."""
+    """The end (seconds) of the file's video and of its sound."""
     out = subprocess.run(['ffprobe', '-v', 'error', '-show_entries', 'packet=stream_index,pts_time,duration_time',
                           '-of', 'csv=p=0', path], stdout=subprocess.PIPE, check=True).stdout.decode()
     kinds = subprocess.run(['ffprobe', '-v', 'error', '-show_entries', 'stream=index,codec_type', '-of',
@@ -104,25 +108,30 @@ def stream_ends(path):
     return ends.get('video'), ends.get('audio')
 
 
-def expect_trimmed(what, path, standard, rate, start, end, on_disc, copied=False):
-    """A trimmed output: its pictures from the one shown at start to the last before end (a copy from the
-    group that holds start), its beeps where the disc has them, its sound to its last picture."""
-    got = path and pictures(path, standard)
-    if not got:
+def expect_trimmed(what, path, standard, rate, start, end, on_disc, copied=False, open_groups=False):
+    """A trimmed output: its pictures from the one shown at start to the last before end, its beeps where the
+    disc has them, its sound on to its last picture's end. A copy begins with the group that holds start (on
+    a disc of open groups, without the two pictures that open it, which need the group before) and may end
+    with the next group's first picture, which FFmpeg's copy keeps by its decoding time."""
+    shown = path and pictures(path, standard, times=True)
+    if not shown:
         return
+    got = [frame for _, frame in shown]
     first, last = round(start * rate), round(end * rate) - 1
     if copied:
-        check(first - 18 <= got[0] <= first and got[-1] >= last,  # a group: 15 pictures, 18 in NTSC
+        check(first - 18 <= got[0] <= first + (2 if open_groups else 0) and last in got,  # 18: NTSC's group
               '%s: pictures %s to %s, not from the group of %d to %d' % (what, got[0], got[-1], first, last))
-        check(got == list(range(got[0], got[0] + len(got))), '%s: pictures held or missing' % what)
+        upto = got[:got.index(last) + 1] if last in got else got
+        check(upto == list(range(got[0], last + 1)), '%s: pictures held or missing' % what)
     else:
         expect_run(what, got, first, last)
     off = [round(b['error_frames'] - on_disc[b['second']], 3) for b in beeps(path, standard)]
     check(len(off) >= int(end - start) - 1 and all(abs(d) <= 1 for d in off),
           '%s: its beeps lie %s pictures off the disc\'s' % (what, off))
-    video, audio = stream_ends(path)
-    check(video is not None and audio is not None and audio >= video - 0.05,
-          '%s: the sound ends at %s s, the picture at %s s' % (what, audio, video))
+    ends = [t + 1 / rate for t, frame in shown if frame == last]
+    _, audio = stream_ends(path)
+    check(ends and audio is not None and audio >= ends[0] - 0.05,
+          '%s: the sound ends at %s s, the last picture at %s s' % (what, audio, ends))
 
 
 def expect_run(what, got, first, last):
@@ -142,7 +151,7 @@ def main():
             work = os.path.join(tmp, str(n))
             open_groups = given.endswith(':open')
             rate, ticks = (25, 3600) if standard == 'pal' else (30000 / 1001, 3003)
-            starts, total = cell_first_frames(os.path.join(disc, 'VIDEO_TS', 'VTS_01_1.VOB'), ticks)
+            starts, total, vobus = cell_first_frames(os.path.join(disc, 'VIDEO_TS', 'VTS_01_1.VOB'), ticks)
             listing = json.loads(subprocess.run([cli, 'list', disc], stdout=subprocess.PIPE, check=True).stdout)
             title = listing['titles'][0]
             check(len(starts) == len(title['chapters']) == 3, '%s: cells %s' % (standard, starts))
@@ -179,23 +188,26 @@ def main():
                 check(later and all(d in (0, 1) for d in later),
                       '%s chapter 2 in AVI: its beeps lie %s pictures off the disc\'s' % (standard, later))
             # A trimmed range is cut at its times: from the picture shown at its start to the last before its
-            # end. 5-9 s ends in the second cell; 2.4-5.4 s lies well inside the first, and begins and ends
-            # where a VOBU does in PAL (a group of pictures is 0.6 s).
+            # end. 5-9 s ends in the second cell; the other lies well inside the first, from where the first
+            # VOBU after 2 s begins to where the first after 3 s more begins (to the millisecond: in PAL
+            # exactly), so that a stream begun at the VOBU that holds the start cannot decode its first
+            # pictures on a disc of open groups.
             on_disc = {b['second']: b['error_frames']
                        for b in beeps(os.path.join(disc, 'VIDEO_TS', 'VTS_01_1.VOB'), standard)}
-            trims = [('5', '9', ['--profile', 'H.264 AAC (MKV)']),
-                     ('2.4', '5.4', ['--profile', 'H.264 AAC (MKV)']),
-                     ('2.4', '5.4', ['--profile', 'H.264 AAC (MKV)', '--pieces', '2']),
-                     ('2.4', '5.4', ['--profile', 'AVI - MPEG-4 Xvid']),
-                     ('2.4', '5.4', ['--profile', 'Keep Original (MKV)'])]
-            for start, end, args in trims:
+            at = lambda after: math.floor(next(f for f in vobus if f / rate > after) / rate * 1000) / 1000
+            inside = (at(2), at(at(2) + 3))
+            trims = [((5, 9), ['--profile', 'H.264 AAC (MKV)']),
+                     (inside, ['--profile', 'H.264 AAC (MKV)']),
+                     (inside, ['--profile', 'H.264 AAC (MKV)', '--pieces', '2']),
+                     (inside, ['--profile', 'AVI - MPEG-4 Xvid']),
+                     (inside, ['--profile', 'Keep Original (MKV)'])]
+            for n, ((start, end), args) in enumerate(trims):
                 what = '%s trimmed %s s to %s s, %s' % (standard, start, end, ' '.join(args[1:]))
-                out = convert(cli, disc, os.path.join(work, '%s-trim-%s-%s-%d' % (standard, start, end, len(args))
-                                                      + args[1][:3]),
-                              ['--title', '1', '--start', '00:00:%04.1f' % float(start),
-                               '--end', '00:00:%04.1f' % float(end)] + args)
-                expect_trimmed(what, out, standard, rate, float(start), float(end), on_disc,
-                               copied='Keep Original' in args[1])
+                out = convert(cli, disc, os.path.join(work, '%s-trim-%d' % (standard, n)),
+                              ['--title', '1', '--start', '00:00:%06.3f' % start, '--end', '00:00:%06.3f' % end]
+                              + args)
+                expect_trimmed(what, out, standard, rate, start, end, on_disc, copied='Keep Original' in args[1],
+                               open_groups=open_groups)
     print('chapter frames: %d failed' % len(failures))
     return 1 if failures else 0
 
