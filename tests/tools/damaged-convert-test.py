@@ -292,6 +292,18 @@ def reads_once(cli, image, vob, vob_first, vob_bytes, tmp):
             print('read once: a trimmed row in %s pieces read %d bytes, its VOBUs %d' % (pieces, trimmed, span))
             check(trimmed <= 1.25 * span, 'read once: a trimmed row in %s pieces read %d bytes, its VOBUs hold %d'
                   % (pieces, trimmed, span))
+        # A chapter row: what is looked at where its cell begins (whether its first group needs the cell
+        # before) is handed to the stream, not read again.
+        out = os.path.join(tmp, 'out-once-chapter')
+        os.makedirs(out)
+        lines = log_lines(layer.log)
+        run = subprocess.run([cli, 'convert', layer.disc, '--profile', 'H.264 AAC (MKV)', '--output', out,
+                              '--work-dir', out, '--overwrite', 'overwrite', '--pieces', '1', '--chapter', '1:2'],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=300)
+        check(run.returncode == 0, 'read once, a chapter: exit %d: %s' % (run.returncode, run.stderr[-2000:]))
+        again = sectors_read_again(layer.log, lines, vob_first, vob_first + vob_bytes // SECTOR - 1)
+        check(not again, 'read once: a chapter row read %d sectors of the title more than once, from %s'
+              % (len(again), again[:5]))
     finally:
         layer.close()
 

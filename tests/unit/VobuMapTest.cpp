@@ -1,4 +1,5 @@
-// Finding a time in a title set's map of VOBUs from a few navigation packs, and where a VOBU's sound begins.
+// Finding a time in a title set's map of VOBUs from a few navigation packs, where a VOBU's sound begins, and
+// whether a group of pictures needs the one before it.
 #include "convert/stream/VobuMap.h"
 #include "convert/stream/ProgramStreamPacks.h"
 
@@ -111,6 +112,57 @@ TEST(VobuMap, TheSoundAheadOfANavigationPack) {
         EXPECT_EQ(SoundAheadOf(NavPack(0, c.Syncs).data(), packs), c.Told);
         if (c.Told)
             EXPECT_EQ(packs, c.Packs);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A pack of MPEG-2 video holding a group of pictures' header with the given flags byte (closed_gop 0x40,
+// broken_link 0x20, after the time code) and its first picture's header with that temporal reference.
+TPack GroupPack(unsigned char flags, int reference) {
+    TPack pack{};
+    pack[2] = 1, pack[3] = 0xba, pack[4] = 0x44; // an MPEG-2 pack header, no stuffing
+    unsigned char* pes = pack.data() + 14;
+    const unsigned char video[] = {0,
+                                   0,
+                                   1,
+                                   0xb8,
+                                   0,
+                                   0,
+                                   0,
+                                   flags,
+                                   0,
+                                   0,
+                                   1,
+                                   0,
+                                   uint8_t(reference >> 2),
+                                   uint8_t((reference & 3) << 6 | 0x08),
+                                   0,
+                                   0};
+    const int length = 3 + int(sizeof video);
+    const unsigned char header[] = {0, 0, 1, 0xe0, uint8_t(length >> 8), uint8_t(length), 0x80, 0, 0};
+    std::copy(std::begin(header), std::end(header), pes);
+    std::copy(std::begin(video), std::end(video), pes + sizeof header);
+    return pack;
+}
+
+TEST(VobuMap, AGroupThatNeedsTheOneBeforeIt) {
+    const struct {
+        const char* Name;
+        unsigned char Flags;
+        int Reference;
+        bool Open;
+    } cases[] = {
+        {"two pictures shown ahead of its first", 0x00, 2, true},
+        {"closed", 0x40, 2, false},
+        {"its link broken by an edit", 0x20, 2, false},
+        {"not closed, but nothing shown ahead of its first", 0x00, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(OpensOpenGroup(GroupPack(c.Flags, c.Reference).data(), 1), c.Open);
     }
 }
 

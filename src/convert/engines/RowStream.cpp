@@ -83,13 +83,13 @@ bool OpenRowStream(TDvdStreamReader& reader, const QString& discPath, const TTas
                    const TOutputOptions& options, double intoRange) {
     const TTaskNode& title = TitleRowOf(row);
     const TRowRange range = RangeOf(row);
-    reader.WantSubPictures(row.SubtitleIndex > 0 || row.SubtitleIndex == TTaskNode::KeepSubtitleTracks ||
-                           row.SubtitleIndex == TTaskNode::TextSubtitleTracks || options.KeepAllStreams);
+    const bool tracks = row.SubtitleIndex == TTaskNode::KeepSubtitleTracks || options.KeepAllStreams;
+    reader.WantSubPictures(tracks || row.SubtitleIndex > 0 || row.SubtitleIndex == TTaskNode::TextSubtitleTracks);
     // A range that reaches the title's end is read to the end of its last cell.
     if (!reader.Open(discPath, title.Number, row.AngleIndex, range.Start + intoRange, ReadingEnd(row, range.End)))
         return false;
     std::vector<int> announced{reader.SubtitleStreamId(row.SubtitleIndex)};
-    if (row.SubtitleIndex == TTaskNode::KeepSubtitleTracks || options.KeepAllStreams)
+    if (tracks)
         for (const TListedStream& subtitle : reader.Outline().Subtitles)
             announced.push_back(subtitle.Id);
     reader.AnnounceSubPictures(announced);

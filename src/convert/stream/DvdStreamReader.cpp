@@ -73,6 +73,19 @@ constexpr double kLaterCellSlackSeconds = 0.1;
 // a few seconds.
 constexpr double kSubPictureLookBackSeconds = 10;
 
+// Moves at to the VOBU after the one whose search information is dsi, in a cell that ends at last; false at
+// the cell's end, or where the pack leads nowhere (a damaged one). The next VOBU of the angle where the pack
+// names it, else the one right behind (the end of a cell played on from, as a lead-in's).
+bool StepToNextVobu(uint32_t& at, const dsi_t& dsi, uint32_t last) {
+    const uint32_t step = dsi.vobu_sri.next_vobu & 0x3fffffff;
+    const uint64_t next =
+        step != SRI_END_OF_CELL && step > 0 ? uint64_t(at) + step : uint64_t(at) + dsi.dsi_gi.vobu_ea + 1;
+    if (next <= at || next > last)
+        return false;
+    at = uint32_t(next);
+    return true;
+}
+
 // The presentation control information of a navigation pack, which lies 0x2d bytes into it.
 pci_t ReadPci(const unsigned char* nav) {
     pci_t pci;
@@ -230,7 +243,6 @@ bool TDvdStreamReader::Open(const QString& discPath, int title, int angle, doubl
         FCells.insert(FCells.end(), cells.begin() + qsizetype(to) + 1, cells.end());
     FTailLeft = kTailTicks;
     FLastEndPtm = -1;
-    FOffsetSeconds = std::max(0.0, startSeconds - FCells.front().Start);
     FStartSeconds = std::max(startSeconds, FCells.front().Start);
     FEndSeconds =
         endSeconds > 0 ? std::min(endSeconds, FCells[FRangeCells - 1].End) : FCells[FRangeCells - 1].End;
@@ -256,8 +268,8 @@ bool TDvdStreamReader::Open(const QString& discPath, int title, int angle, doubl
         NarrowFront(startSeconds, from > 0 ? &cells[from - 1] : nullptr);
         if (endSeconds > 0)
             NarrowBack();
-        FOffsetSeconds = std::max(0.0, startSeconds - FCells.front().Start);
     }
+    FOffsetSeconds = std::max(0.0, startSeconds - FCells.front().Start);
     FCell = 0;
     FPack = FCells.front().First;
     FRunLeft = 0;
@@ -360,10 +372,17 @@ void TDvdStreamReader::ReadOpening() {
     TOpeningPacks& opening = *FOpening;
     if (opening.At(FDiscPath, cell.First, count))
         return; // another reader of the row has read them
-    opening.Packs.resize(size_t(count) * kSector);
+    // What a look at the cell's start read already (whether its first group is an open one) is not read again.
+    std::vector<unsigned char> packs(size_t(count) * kSector);
+    int held = 0;
+    while (held < count && CopyHeld(cell.First + uint32_t(held), 1, packs.data() + size_t(held) * kSector))
+        ++held;
     const auto start = std::chrono::steady_clock::now();
-    opening.Whole = FReads.ReadSparing(cell.First, count, opening.Packs.data());
+    opening.Whole = held == count || FReads.ReadSparing(cell.First + uint32_t(held), count - held,
+                                                        packs.data() + size_t(held) * kSector);
     opening.ReadSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    opening.ReadCount = count - held;
+    opening.Packs = std::move(packs);
     opening.Disc = FDiscPath;
     opening.First = cell.First;
     opening.Count = count;
@@ -425,13 +444,8 @@ bool TDvdStreamReader::VobuBefore(uint32_t& sector, double& leadSeconds) const {
         sector = at;
         leadSeconds = std::max(0.0, into - from);
         found = true;
-        // The VOBU led into from the cell before (an open group of pictures) ends that cell.
-        const uint32_t step = dsi.vobu_sri.next_vobu & 0x3fffffff;
-        const uint64_t next = step != SRI_END_OF_CELL && step > 0 ? uint64_t(at) + step
-                                                                   : uint64_t(at) + dsi.dsi_gi.vobu_ea + 1;
-        if (next <= at || next > cell.Last)
-            break; // the cell's end, or a pack that leads nowhere
-        at = uint32_t(next);
+        if (!StepToNextVobu(at, dsi, cell.Last))
+            break;
     }
     return found;
 }
@@ -460,12 +474,11 @@ void TDvdStreamReader::NarrowFront(double startSeconds, const TCell* before) {
     const int64_t count = vobus.size() < 2 ? -1 : map.CountUpTo(vobus, std::llround((into - back) * 90000));
     if (count < 2)
         return;
-    const uint32_t sector = vobus[size_t(count - 1)];
-    const int64_t ptm = map.StartPtm(sector), first = map.StartPtm(cell.First);
-    if (ptm < first || first < 0)
+    const double after = map.SecondsAfterFirst(vobus, size_t(count - 1));
+    if (after < 0)
         return;
-    cell.Start += double(ptm - first) / 90000;
-    cell.First = sector;
+    cell.Start += after;
+    cell.First = vobus[size_t(count - 1)];
 }
 
 void TDvdStreamReader::LeadIn(const TCell* before) {
@@ -506,12 +519,11 @@ void TDvdStreamReader::NarrowBack() {
     if (count < 1 || size_t(count) >= vobus.size())
         return;
     const uint32_t sector = vobus[size_t(count)];
+    const double after = map.SecondsAfterFirst(vobus, size_t(count));
     unsigned char nav[kSector];
-    const int64_t first = map.StartPtm(cell.First);
-    if (!LookBlocks(sector, 1, nav) || !IsNavPack(nav) || first < 0)
+    if (after < 0 || !LookBlocks(sector, 1, nav)) // held since the search, like every pack it looked at
         return;
-    TCell rest{sector, cell.Last, cell.Start + double(int64_t(ReadPci(nav).pci_gi.vobu_s_ptm) - first) / 90000,
-               cell.End};
+    TCell rest{sector, cell.Last, cell.Start + after, cell.End};
     cell.Last = sector - 1;
     cell.End = rest.Start;
     // The sound of the range's last pictures lies behind them: up to the pack where this VOBU's own sound
@@ -809,12 +821,8 @@ bool TDvdStreamReader::VobuStarts(std::vector<TVobuStart>& vobus) {
                         int64_t((TitleTime(-1, cell, sector) - cell.Start) * 90000);
             vobus.push_back(
                 {sector, cell.Start + double(int64_t(pci.pci_gi.vobu_s_ptm) - first) / 90000, int(c)});
-            const uint32_t step = dsi.vobu_sri.next_vobu & 0x3fffffff;
-            const uint64_t next = step != SRI_END_OF_CELL && step > 0 ? uint64_t(sector) + step
-                                                                       : uint64_t(sector) + dsi.dsi_gi.vobu_ea + 1;
-            if (next <= sector || next > cell.Last)
-                break; // the cell's end, or a pack that leads nowhere
-            sector = uint32_t(next);
+            if (!StepToNextVobu(sector, dsi, cell.Last))
+                break;
         }
     }
     return true;
@@ -842,12 +850,11 @@ bool TDvdStreamReader::VobuStartsAt(const std::vector<double>& times, std::vecto
             return false;
         // At a cell's first VOBU the cut moves to its second: the one before a cut lies in its cell.
         const size_t at = size_t(std::max<int64_t>(count - 1, 1));
-        const int64_t first = map.StartPtm(cell.First), before = map.StartPtm(starts[at - 1]),
-                      start = map.StartPtm(starts[at]);
-        if (first < 0 || before < first || start <= before)
+        const double before = map.SecondsAfterFirst(starts, at - 1), start = map.SecondsAfterFirst(starts, at);
+        if (before < 0 || start <= before)
             return false;
-        const TVobuStart prior{starts[at - 1], cell.Start + double(before - first) / 90000, int(c), false};
-        const TVobuStart cut{starts[at], cell.Start + double(start - first) / 90000, int(c), true};
+        const TVobuStart prior{starts[at - 1], cell.Start + before, int(c), false};
+        const TVobuStart cut{starts[at], cell.Start + start, int(c), true};
         if (cut.Seconds <= vobus.back().Seconds)
             continue; // two times in one VOBU
         if (prior.Sector != vobus.back().Sector)

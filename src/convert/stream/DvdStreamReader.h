@@ -153,6 +153,7 @@ public:
         int Size = 2048;
         bool Whole = false; // every one of them read (a damaged one is read again, as the stream meets it)
         double ReadSeconds = 0; // how long reading them took
+        int ReadCount = 0;      // how many of them were read then (the rest a look had read before)
         std::vector<unsigned char> Packs;
         struct TLooked {
             uint32_t First = 0;
@@ -196,7 +197,7 @@ public:
     // How fast the disc gave the row's opening packs, in MB/s; 0 when that is not known.
     double OpeningMBps() const {
         return FOpening && FOpening->ReadSeconds > 0
-                   ? double(FOpening->Count) * kSectorBytes / 1e6 / FOpening->ReadSeconds
+                   ? double(FOpening->ReadCount) * kSectorBytes / 1e6 / FOpening->ReadSeconds
                    : 0;
     }
     // Ends the stream where the VOBU at sector begins (another reader's part of the range), before reading it.

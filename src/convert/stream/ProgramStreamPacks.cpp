@@ -126,7 +126,17 @@ bool OpensOpenGroup(const unsigned char* packs, int count) {
         return false;
     // After the 25 bits of its time code: closed_gop, then broken_link.
     const auto flags = static_cast<unsigned char>(video[at + 7]);
-    return (flags & 0x40) == 0 && (flags & 0x20) == 0;
+    if ((flags & 0x40) != 0 || (flags & 0x20) != 0)
+        return false;
+    // Pictures shown ahead of the group's first coded one (its temporal reference, the first 10 bits after
+    // the picture's start code, above 0) are the ones predicted from the group before; a group without
+    // them needs nothing of it, closed or not.
+    const qsizetype picture = video.indexOf(QByteArray("\x00\x00\x01\x00", 4), at);
+    if (picture < 0 || picture + 6 > video.size())
+        return false;
+    const int reference = (static_cast<unsigned char>(video[picture + 4]) << 2) |
+                          (static_cast<unsigned char>(video[picture + 5]) >> 6);
+    return reference > 0;
 }
 
 QByteArray BlankSubPictureUnit() {

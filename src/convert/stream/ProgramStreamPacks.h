@@ -24,7 +24,7 @@ std::vector<int> StreamIdsIn(const unsigned char* packs, int count);
 QByteArray VideoPayload(const unsigned char* packs, int count);
 
 // The first group of pictures in count packs is an open one: its first pictures shown are predicted from
-// the group before it (not closed, and that link not broken by an edit).
+// the group before it (not closed, that link not broken by an edit, and pictures shown ahead of its first).
 bool OpensOpenGroup(const unsigned char* packs, int count);
 
 // A pack that carries a packet of MPEG video (0xe0..0xef).

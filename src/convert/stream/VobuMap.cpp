@@ -8,7 +8,7 @@
 #include <dvdread/nav_types.h>
 
 TVobuMap::TVobuMap(const uint32_t* starts, size_t count, TLook look)
-    : FStarts(starts, starts + count), FLook(std::move(look)) {
+    : FStarts(starts, count), FLook(std::move(look)) {
     FInOrder = std::is_sorted(FStarts.begin(), FStarts.end());
 }
 
@@ -50,6 +50,12 @@ int64_t TVobuMap::CountUpTo(const std::vector<uint32_t>& vobus, int64_t ticks) c
             above = middle;
     }
     return int64_t(below);
+}
+
+double TVobuMap::SecondsAfterFirst(const std::vector<uint32_t>& vobus, size_t k) const {
+    const int64_t first = k < vobus.size() ? StartPtm(vobus.front()) : -1,
+                  ptm = first < 0 ? -1 : StartPtm(vobus[k]);
+    return first < 0 || ptm < first ? -1 : double(ptm - first) / 90000;
 }
 
 bool SoundAheadOf(const unsigned char* nav, uint32_t& packs) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 // Where a title set's VOBUs begin, from its information file's map of them, searched by the times their
@@ -11,7 +12,8 @@ class TVobuMap {
 public:
     // Reads the 2048-byte pack at sector into pack; false when it cannot be read.
     using TLook = std::function<bool(uint32_t sector, unsigned char* pack)>;
-    // starts: the map's count sectors (the first of each VOBU, rising); look reads the navigation packs.
+    // starts: the map's count sectors (the first of each VOBU, rising), which must outlive it; look reads
+    // the navigation packs.
     TVobuMap(const uint32_t* starts, size_t count, TLook look);
 
     // The VOBU starts from first to last (one cell's sectors), in order; empty when the map is not in order
@@ -23,9 +25,12 @@ public:
     // How many of vobus (one cell's, as Within gives them) begin no later than ticks after the first one;
     // -1 when a navigation pack cannot be read or the times do not rise.
     int64_t CountUpTo(const std::vector<uint32_t>& vobus, int64_t ticks) const;
+    // How long after the first of vobus (one cell's) the k-th begins, in seconds; below 0 when a navigation
+    // pack cannot be read or the time goes back.
+    double SecondsAfterFirst(const std::vector<uint32_t>& vobus, size_t k) const;
 
 private:
-    std::vector<uint32_t> FStarts;
+    std::span<const uint32_t> FStarts;
     bool FInOrder = false;
     TLook FLook;
 };
